@@ -1,0 +1,86 @@
+# Shared build settings and helpers for every folder.
+
+set(QV_WARNINGS -Wall -Wextra)
+if(QV_WERROR)
+  list(APPEND QV_WARNINGS -Werror)
+endif()
+
+if(QV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(QV_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "QV_FUZZ needs clang (configure with CC=clang CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Where the program and its data land in the build tree: the executable and data/,
+# stages/ and manual/ side by side, exactly as the program looks for them.
+set(QV_STAGE_DIR ${CMAKE_BINARY_DIR})
+set(QV_DATA_OUT ${QV_STAGE_DIR}/data)
+set(QV_TOOLS_OUT ${CMAKE_BINARY_DIR}/tools)
+set(QV_TESTS_OUT ${CMAKE_BINARY_DIR}/tests)
+
+# qv_library(name SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+function(qv_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE ${QV_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+endfunction()
+
+# qv_tool(name SOURCES ... [DEPS ...])
+function(qv_tool name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${QV_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QV_TOOLS_OUT})
+endfunction()
+
+# qv_test(name SOURCES ... [DEPS ...] [LABELS ...] [ENV ...])
+# A GoogleTest program registered with CTest under the label "unit" unless told otherwise.
+function(qv_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
+  if(NOT A_LABELS)
+    set(A_LABELS unit)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${QV_WARNINGS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QV_TESTS_OUT})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}"
+    ENVIRONMENT "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR};QV_BUILD_DIR=${CMAKE_BINARY_DIR};${A_ENV}")
+endfunction()
+
+# qv_fuzzer(name SOURCES ... [DEPS ...] CORPUS dir)
+# With QV_FUZZ a libFuzzer program and a short smoke run over its seed corpus (label "fuzz").
+# Without it, the same entry point linked to a small driver that feeds it every seed file,
+# so the ordinary and sanitizer builds keep the seeds passing too.
+set(QV_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzz smoke run lasts")
+function(qv_fuzzer name)
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${QV_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QV_TESTS_OUT}/fuzz)
+  if(QV_FUZZ)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set(work ${CMAKE_BINARY_DIR}/fuzz-work/${name})
+    add_test(NAME ${name}
+      COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+        sh -c "mkdir -p '${work}' && exec \"$0\" -max_total_time=${QV_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 '${work}' '${A_CORPUS}'"
+        $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
+  else()
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/fuzz/SeedDriver.cpp)
+    add_test(NAME ${name}.seeds COMMAND ${name} ${A_CORPUS})
+    set_tests_properties(${name}.seeds PROPERTIES LABELS unit)
+  endif()
+endfunction()
