@@ -11,7 +11,10 @@
 #include "base/Stream.h"
 #include "stage/TileMap.h"
 
-class CQuilEditDoc : public CDocument, public CRefObject {
+// The reference count comes first among the bases: with it at offset 0, releasing the last
+// reference deletes the object at the address it was made at, which GCC's heap-object check
+// can follow (with the count second it reports a false "nonzero offset" error).
+class CQuilEditDoc : public CRefObject, public CDocument {
 public:
     // Widest grid a map document may hold; the newest format version it understands.
     static constexpr int kMaxWidth = 512;
