@@ -195,6 +195,7 @@ TEST_F(Qvltool, ReportsFaultsInStageTextsByLineAndColumn) {
         {"caption: あ\n", "1:10: expected a quoted text"},
         {"caption: \"\\q\"\n", "1:11: unknown escape \\q"},
         {"caption: \"😀\"\n", "1:10: caption: character U+1F600 has no Shift_JIS"},
+        {"caption: \"\\uF7EEA\"\n", "1:10: caption: a raw byte here would join"},
         {"time-limit: 12a\ngrid:\n", "1:15: expected a whole number"},
         {"time-limit: 3000000000\ngrid:\n", "1:13: number out of range"},
         {"spare-flag: maybe\ngrid:\n", "1:13: expected yes or no"},
