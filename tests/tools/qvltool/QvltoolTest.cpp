@@ -248,7 +248,8 @@ TEST_F(Qvltool, UnpackAndRebuildGiveTheSameBytes) {
     Text("src/project.txt",
          "lives: 65535\nending: \"tab\\there\\r\\nand \\u00a7\"\nspare-text:\n| two\n|\n| lines\n"
          "scramble: 0\nstages:\na.txt\n\"b c.txt\" name=\"\\u30B9\\uF781.qmp\" flag=-128\n"
-         "a.txt scramble=2\nempty.txt flag=0 scramble=1\n");
+         "a.txt scramble=2\nempty.txt flag=0 scramble=1\nempty.txt name=\"stage-002.qmp\"\n"
+         "empty.txt name=\"PROJECT.qmp\"\nempty.txt name=\"Empty.qmp\"\n");
     Text("src/a.txt", "caption: \"\\uF7FF\\\"x\"\nstage-number: 0\ngrid:\n@.GB.\n#####\n");
     Text("src/b c.txt", "time-limit: 99\nsize: 3x2\ngrid:\n..$\n*-~\n");
     Text("src/empty.txt", "size: 5x0\ngrid:\n");
