@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "audio/MidiFile.h"
 #include "audio/SoundBank.h"
 #include "base/Paths.h"
 
@@ -200,11 +201,13 @@ void CSdlSoundBackend::PlayWaveMusic(const std::string&, std::vector<uint8_t> by
 
 void CSdlSoundBackend::PlayMidi(const std::string&, std::vector<uint8_t> bytes) {
     m->StopMusic();
-    if (bytes.empty() || !m->EnsureSynth()) return;
+    // Only a song the player is sure to read, and that lasts, is safe to loop.
+    std::optional<std::vector<uint8_t>> song = NormalizeMidiFile(bytes.data(), bytes.size());
+    if (!song || !m->EnsureSynth()) return;
     fluid_synth_sysex(m->synth, kGsReset, sizeof kGsReset, nullptr, nullptr, nullptr, 0);
     m->player = new_fluid_player(m->synth);
     if (!m->player) return;
-    if (fluid_player_add_mem(m->player, bytes.data(), bytes.size()) != FLUID_OK ||
+    if (fluid_player_add_mem(m->player, song->data(), song->size()) != FLUID_OK ||
         fluid_player_set_loop(m->player, -1) != FLUID_OK ||
         fluid_player_play(m->player) != FLUID_OK) {
         delete_fluid_player(m->player);
