@@ -250,6 +250,23 @@ TEST_F(DiskAudio, ATempoOfZeroIsIgnored) {
     EXPECT_GT(Peak(0.2), kAudible);
 }
 
+TEST(NoAudioDevice, TheGamePlaysOnInSilenceAndSaysSoOnce) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    testing::internal::CaptureStderr();
+    CSoundBank bank;
+    bank.Initialize();
+    bank.LoadEffects();
+    bank.PlaySound(3, 0);
+    CMusicState music;
+    music.SetBgmType(&bank, BGM_MIDI);
+    music.PlayBgm(&bank, BGM_TRACK_TITLE);
+    bank.Shutdown();
+    std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("SDL_AUDIODRIVER");
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("without sound"), std::string::npos) << err;
+}
+
 TEST(SoundFontSearch, TriesTheEnvironmentFirstAndDebiansDefaultLast) {
     setenv("QUILLORVANE_SOUNDFONT", "/somewhere/mine.sf2", 1);
     std::vector<std::string> fonts = DefaultSoundFontCandidates();
