@@ -11,10 +11,19 @@ constexpr uint32_t kDefaultTempo = 500000;  // microseconds per quarter note
 
 struct Event {
     uint64_t tick;
-    size_t track;
-    size_t order;  // position in its track, to keep equal ticks in file order
-    std::vector<uint8_t> bytes;
-    uint32_t tempo = 0;  // non-zero for a tempo change
+    size_t at;  // the event's bytes in the pool
+    size_t length;
+    uint32_t tempo;  // non-zero for a tempo change
+};
+
+// Every event's bytes, one after the other: one buffer instead of one per event.
+struct Events {
+    std::vector<Event> list;
+    std::vector<uint8_t> pool;
+
+    void Add(uint64_t tick, size_t at, uint32_t tempo = 0) {
+        list.push_back({tick, at, pool.size() - at, tempo});
+    }
 };
 
 void PutVarLen(std::vector<uint8_t>& out, uint32_t v) {
@@ -73,10 +82,10 @@ private:
 };
 
 // Reads one track's events; false for anything malformed.
-bool ReadTrack(Reader& r, size_t track, std::vector<Event>* events, uint64_t* endTick) {
+bool ReadTrack(Reader& r, Events* events, uint64_t* endTick) {
+    std::vector<uint8_t>& pool = events->pool;
     uint64_t tick = 0;
     uint8_t running = 0;
-    size_t order = 0;
     while (!r.AtEnd()) {
         uint32_t delta;
         if (!r.VarLen(&delta)) return false;
@@ -93,13 +102,14 @@ bool ReadTrack(Reader& r, size_t track, std::vector<Event>* events, uint64_t* en
         if (status < 0xF0) {
             running = status;
             int length = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
-            std::vector<uint8_t> bytes = {status};
+            size_t at = pool.size();
+            pool.push_back(status);
             for (int i = 0; i < length; ++i) {
                 uint8_t d;
                 if (!r.Byte(&d) || (d & 0x80)) return false;
-                bytes.push_back(d);
+                pool.push_back(d);
             }
-            events->push_back({tick, track, order++, std::move(bytes)});
+            events->Add(tick, at);
             continue;
         }
         // System-exclusive and meta events cancel running status.
@@ -111,10 +121,11 @@ bool ReadTrack(Reader& r, size_t track, std::vector<Event>* events, uint64_t* en
             // Escapes (F7) carry no whole message; an empty message says nothing.
             bool empty = length == 0 || (length == 1 && body[0] == 0xF7);
             if (status == 0xF0 && !empty) {
-                std::vector<uint8_t> bytes = {0xF0};
-                PutVarLen(bytes, length);
-                bytes.insert(bytes.end(), body, body + length);
-                events->push_back({tick, track, order++, std::move(bytes)});
+                size_t at = pool.size();
+                pool.push_back(0xF0);
+                PutVarLen(pool, length);
+                pool.insert(pool.end(), body, body + length);
+                events->Add(tick, at);
             }
             continue;
         }
@@ -126,12 +137,11 @@ bool ReadTrack(Reader& r, size_t track, std::vector<Event>* events, uint64_t* en
             if (type == 0x2F) break;  // end of track
             if (type == 0x51 && length == 3) {
                 uint32_t tempo = static_cast<uint32_t>(body[0]) << 16 | body[1] << 8 | body[2];
-                if (tempo != 0)
-                    events->push_back({tick,
-                                       track,
-                                       order++,
-                                       {0xFF, 0x51, 0x03, body[0], body[1], body[2]},
-                                       tempo});
+                if (tempo != 0) {
+                    size_t at = pool.size();
+                    pool.insert(pool.end(), {0xFF, 0x51, 0x03, body[0], body[1], body[2]});
+                    events->Add(tick, at, tempo);
+                }
             }
             continue;
         }
@@ -160,9 +170,10 @@ std::optional<std::vector<uint8_t>> NormalizeMidiFile(const uint8_t* data, size_
     // Time in SMPTE frames is not something the player follows.
     if (division == 0 || (division & 0x8000)) return std::nullopt;
 
-    std::vector<Event> events;
+    Events events;
+    events.pool.reserve(size + size / 2);
     uint64_t endTick = 0;
-    size_t tracks = 0;
+    uint32_t tracks = 0;
     while (tracks < declaredTracks && r.Left() >= 8) {
         uint32_t length = 0;
         if (!r.Bytes(4, &tag) || !r.BigEndian(4, &length)) return std::nullopt;
@@ -172,22 +183,22 @@ std::optional<std::vector<uint8_t>> NormalizeMidiFile(const uint8_t* data, size_
         if (std::memcmp(tag, "MTrk", 4) != 0) continue;
         Reader track(body, length);
         uint64_t trackEnd = 0;
-        if (!ReadTrack(track, tracks, &events, &trackEnd)) return std::nullopt;
+        if (!ReadTrack(track, &events, &trackEnd)) return std::nullopt;
         endTick = std::max(endTick, trackEnd);
         ++tracks;
     }
     if (tracks == 0) return std::nullopt;
 
-    std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
-        if (a.tick != b.tick) return a.tick < b.tick;
-        if (a.track != b.track) return a.track < b.track;
-        return a.order < b.order;
-    });
+    std::vector<Event>& list = events.list;
+    // Tracks were read in order and each track's events in time order: sorting stably by time
+    // leaves equal times in track order, then in file order.
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Event& a, const Event& b) { return a.tick < b.tick; });
 
     double seconds = 0;
     uint64_t last = 0;
     uint32_t tempo = kDefaultTempo;
-    for (const Event& e : events) {
+    for (const Event& e : list) {
         seconds += static_cast<double>(e.tick - last) * tempo / division / 1e6;
         last = e.tick;
         if (e.tempo) tempo = e.tempo;
@@ -196,11 +207,12 @@ std::optional<std::vector<uint8_t>> NormalizeMidiFile(const uint8_t* data, size_
     if (seconds < kMinLoopSeconds) return std::nullopt;
 
     std::vector<uint8_t> body;
+    body.reserve(events.pool.size() + 4 * list.size() + 8);
     uint64_t now = 0;
-    for (const Event& e : events) {
+    for (const Event& e : list) {
         PutVarLen(body, static_cast<uint32_t>(e.tick - now));
         now = e.tick;
-        body.insert(body.end(), e.bytes.begin(), e.bytes.end());
+        body.insert(body.end(), events.pool.begin() + e.at, events.pool.begin() + e.at + e.length);
     }
     PutVarLen(body, static_cast<uint32_t>(endTick - now));
     body.insert(body.end(), {0xFF, 0x2F, 0x00});
