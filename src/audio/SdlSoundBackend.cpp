@@ -31,6 +31,10 @@ struct CSdlSoundBackend::Impl {
     SdlSoundOptions options;
     int frequency = 0;
     std::vector<Mix_Chunk*> samples;  // handle h is samples[h - 1]
+    // Wave music streams from its bytes; forms the streaming decoder lacks (ADPCM) are decoded
+    // whole and loop on a channel of their own.
+    std::vector<uint8_t> musicBytes;
+    Mix_Music* music = nullptr;
     Mix_Chunk* musicChunk = nullptr;
 
     bool synthTried = false;
@@ -59,6 +63,13 @@ struct CSdlSoundBackend::Impl {
     }
 
     void StopMusic() {
+        if (music) {
+            Mix_HaltMusic();
+            Mix_FreeMusic(music);
+            music = nullptr;
+        }
+        musicBytes.clear();
+        musicBytes.shrink_to_fit();
         Mix_HaltChannel(kMusicVoiceChannel);
         if (musicChunk) {
             Mix_FreeChunk(musicChunk);
@@ -190,10 +201,17 @@ void CSdlSoundBackend::StopChannel(int channel) {
 void CSdlSoundBackend::PlayWaveMusic(const std::string&, std::vector<uint8_t> bytes) {
     m->StopMusic();
     if (bytes.empty()) return;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!rw) return;
-    // Decoded whole, like the effects: the mixer then plays it from memory, looping.
-    m->musicChunk = Mix_LoadWAV_RW(rw, 1);
+    m->musicBytes = std::move(bytes);
+    const auto size = static_cast<int>(m->musicBytes.size());
+    if (SDL_RWops* rw = SDL_RWFromConstMem(m->musicBytes.data(), size)) {
+        m->music = Mix_LoadMUSType_RW(rw, MUS_WAV, 1);
+        if (m->music && Mix_PlayMusic(m->music, -1) == 0) return;
+        if (m->music) Mix_FreeMusic(m->music);
+        m->music = nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(m->musicBytes.data(), size);
+    if (rw) m->musicChunk = Mix_LoadWAV_RW(rw, 1);
+    m->musicBytes.clear();
     if (!m->musicChunk) return;
     Mix_Volume(kMusicVoiceChannel, MIX_MAX_VOLUME);
     Mix_PlayChannel(kMusicVoiceChannel, m->musicChunk, -1);

@@ -167,6 +167,20 @@ TEST_F(DiskAudio, WaveMusicSoundsAndLoops) {
     EXPECT_GT(audiotest::PeakOf16(std::vector<uint8_t>(raw.end() - 4000, raw.end())), kAudible);
 }
 
+TEST_F(DiskAudio, CompressedWaveMusicSounds) {
+    if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
+    std::filesystem::create_directories(dir.Path() + "wave");
+    std::string cmd = "sox -n -r 22050 -c 1 -e ima-adpcm '" + dir.Path() +
+                      "wave/BGMMain.wav' synth 0.3 sine 440 vol 0.5";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    OPEN_OR_SKIP();
+    CMusicState music;
+    music.SetWaveMusicFolder(dir.Path() + "wave");
+    music.SetBgmType(&bank, BGM_WAVE);
+    music.PlayBgm(&bank, BGM_TRACK_MAIN);
+    EXPECT_GT(Peak(0.2), kAudible);
+}
+
 TEST_F(DiskAudio, MidiMusicSounds) {
     WriteFile(dir.Path() + "data/BGMMain.mid", Song());
     OPEN_OR_SKIP();
