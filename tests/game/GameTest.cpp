@@ -301,7 +301,17 @@ TEST_F(GameSetUp, InitLoadsTheEffectsBuildsTheTablesOnceAndMakesTheWorkPattern) 
         options.noJoystick = true;
         options.ropCacheDirectory = cache.Path() + "rop";
         const int presentsBefore = frame.presents;
+        // The progress line is on screen while a table is computed, and gone afterwards.
+        PlexaClear(&frame.display, 77);
+        frame.SetPixel(5, 5, 78);
+        const std::vector<uint8_t> before = frame.Picture();
+        std::vector<int> lineShown;
+        frame.onPresent = [&] {
+            lineShown.push_back(640 * 20 - frame.CountColour(0, 0, 640, 20, 77));
+        };
         game.Init(&frame, std::move(options));
+        EXPECT_EQ(frame.Picture(), before);
+        for (int shown : lineShown) EXPECT_GT(shown, 100);
         EXPECT_TRUE(game.IsInitialised());
         EXPECT_EQ(game.GetDisplay(), &frame.display);
 

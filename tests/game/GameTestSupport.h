@@ -85,7 +85,10 @@ public:
     ~TestFrame() override { PlexaEnd(&display); }  // the last display also frees the patterns
 
     PLEXA* GetDisplay() override { return &display; }
-    void PresentNow() override { ++presents; }
+    void PresentNow() override {
+        ++presents;
+        if (onPresent) onPresent();
+    }
     CKeyTable* GetKeyTable() override { return &keys; }
 
     uint8_t Pixel(int x, int y) const {
@@ -111,6 +114,7 @@ public:
     PLEXA display{};
     int registered = 0;
     int presents = 0;
+    std::function<void()> onPresent;
     CKeyTable keys;
 };
 
