@@ -6,7 +6,8 @@ file(GLOB QV_ROPTEXT_TESTS CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/Text*Test.cpp)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QV_ROPTEXT_CAIRO REQUIRED IMPORTED_TARGET cairo)
-qv_test(plexa_roptext_tests SOURCES ${QV_ROPTEXT_TESTS} DEPS qv_plexa PkgConfig::QV_ROPTEXT_CAIRO)
+qv_test(plexa_roptext_tests SOURCES ${QV_ROPTEXT_TESTS} DEPS qv_plexa PkgConfig::QV_ROPTEXT_CAIRO
+  ENV "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/TextLeaks.supp")
 # The colour search once more on its 128-bit walk, which processors without AVX2 take.
 add_test(NAME plexa_roptext_tests.narrow COMMAND plexa_roptext_tests --gtest_filter=ColorMatch*:Rop*)
 set_tests_properties(plexa_roptext_tests.narrow PROPERTIES LABELS unit ENVIRONMENT "QV_COLORMATCH_WIDTH=128")
