@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "DarWriterStandIn.h"
+#include "plexa/DarWriter.h"
 #include "Raster.h"
 
 namespace darc {
