@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "plexa/DarWriter.h"
 #include "Raster.h"
+#include "plexa/DarWriter.h"
 
 namespace darc {
 
