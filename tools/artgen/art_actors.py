@@ -108,9 +108,10 @@ def player_figure(d, transform=None):
     p.append(path("M 28 36 L 25 57 Q 32 59 39 57 L 36 36 Z", fill=d.lin([(0, c("cream", 13)), (1, c("cream", 9))], 0, 36, 0, 58),
                   stroke=INK, stroke_width=1.2))
     p.append(path("M 29.5 44 L 34.5 44 M 29 50 L 35 50", stroke=c("gold", 9), stroke_width=1.2))
-    # Hands holding the cape open.
-    for hx in (20.5, 43.5):
-        p.append(circle(hx, 45, 3.3, fill=c("skin", 10), stroke=INK, stroke_width=1.4))
+    # The cape's lining along its opening, and a clasp at the collar.
+    p.append(path("M 28 36 L 25 57 L 22.5 57.4 L 26 35 Z", fill=c("red", 4)))
+    p.append(path("M 36 36 L 39 57 L 41.5 57.4 L 38 35 Z", fill=c("red", 4)))
+    p.append(circle(32, 38, 2.6, fill=c("gold", 13), stroke=INK, stroke_width=1.2))
     # Head.
     p.append(circle(32, 27, 12.5, fill=INK))
     p.append(circle(32, 27, 11.2, fill=d.rad([(0, c("skin", 12)), (0.7, c("skin", 10)), (1, c("skin", 8))], 29, 24, 14)))
@@ -129,14 +130,15 @@ def player_figure(d, transform=None):
         p.append(ellipse(bx, 33.5, 2.4, 1.3, fill=c("pink", 10)))
     p.append(path("M 30.5 34.5 Q 32 35.8 33.5 34.5", fill="none", stroke=INK, stroke_width=1, stroke_linecap="round"))
     # Hat: a wide brim and a crooked cone with a gold band and a white quill.
-    hat = d.lin([(0, c("red", 10)), (1, c("red", 4))], 20, 2, 44, 18)
-    p.append(path("M 22 16 Q 26 9 30 5 Q 36 0 43 3 Q 37 5 37 10 L 41 16 Z", fill=hat, stroke=INK, stroke_width=1.8,
-                  stroke_linejoin="round"))
+    hat = d.lin([(0, c("red", 12)), (0.5, c("red", 9)), (1, c("red", 6))], 24, 2, 40, 18)
+    p.append(path("M 22.5 16 C 25 10 27 6.5 31 4 C 35 1.5 41 1 47 3 C 42 4 38.5 7 38.5 11 L 41.5 16 Z", fill=hat,
+                  stroke=INK, stroke_width=1.8, stroke_linejoin="round"))
+    p.append(path("M 27 11 C 29 7.5 32 5 36 4", fill="none", stroke=c("red", 12), stroke_width=1.2, stroke_linecap="round"))
     p.append(ellipse(32, 17, 16, 4, fill=hat, stroke=INK, stroke_width=1.8))
     p.append(path("M 22.5 14.5 Q 32 12 40.5 14.5 L 40 12 Q 32 9.8 23.5 12 Z", fill=c("gold", 12), stroke=INK, stroke_width=1))
-    p.append(path("M 38 12 Q 46 6 52 1 Q 50 8 40 13.5 Z", fill=d.lin([(0, WHITE), (1, c("sky", 11))], 40, 2, 50, 12),
+    p.append(path("M 38 12.5 Q 46 7 53 2 Q 51 9 40 14 Z", fill=d.lin([(0, WHITE), (1, c("sky", 11))], 40, 2, 50, 12),
                   stroke=INK, stroke_width=1.2, stroke_linejoin="round"))
-    p.append(path("M 40 13 Q 46 7.5 51 2", fill="none", stroke=c("sky", 7), stroke_width=0.8))
+    p.append(path("M 40 13.5 Q 46 8 52 3", fill="none", stroke=c("sky", 7), stroke_width=0.8))
     p.append(ellipse(27, 15.6, 3, 0.9, fill=c("red", 13)))
     return g(p, transform=transform)
 
@@ -168,13 +170,13 @@ def gold(out):
     out.pattern(24, "gold", "gold.svg", 0, 0, 50, 42)
 
 
-BALL_W, BALL_H = 148, 104
+BALL_W, BALL_H = 148, 116
 
 
 def ball_body(d, ox, facing):
     """The ball: a round pink bird, 148 x 104 with its centre in the middle. facing is 1 for
     right, -1 for left; the light always comes from the top left."""
-    cx, cy = ox + BALL_W / 2, 50
+    cx, cy = ox + BALL_W / 2, BALL_H / 2
     f = facing
     p = []
     # Feet peeking out below.
@@ -273,22 +275,24 @@ def wing_shape(d, ox, oy, angle, size=1.0, root=WING_ROOT, bounds=None):
             bx, by, bx + (tx - bx) * 0.5 + nx * 0.2, by + (ty - by) * 0.5 + ny * 0.2,
             bx + (tx - bx) * 0.85, by + (ty - by) * 0.85),
             fill="none", stroke=c("sky", 9), stroke_width=1.0 * size, stroke_linecap="round"))
-    # The arm along the leading edge, covering where the feathers start.
-    arm = [(-6, 2), (-4, -8), (8, -13), (26, -14), (42, -11), (52, -5), (50, 2), (40, 6), (28, 8), (14, 10), (2, 9)]
+    # The arm along the leading edge: a row of round covert feathers under a slim bone,
+    # covering where the long feathers start.
+    def along(a, off):
+        return rx + a * size * ca - off * size * sa, ry + a * size * sa + off * size * ca
+    lobes = [along(8 + k * 9.5, 4.5) for k in range(4)]
+    arm = [(-6, 2), (-4, -7), (8, -11), (22, -12), (34, -10), (42, -5), (38, 0), (26, 1), (14, 2), (2, 4)]
     arm = rotate([(rx + x * size, ry + y * size) for x, y in arm], rx, ry, angle)
     ad = "M " + " L ".join("%.2f %.2f" % p for p in arm) + " Z"
-    parts.append(path(ad, fill=INK, stroke=INK, stroke_width=3.4 * size, stroke_linejoin="round"))
-    parts.append(path(ad, fill=d.lin([(0, WHITE), (0.6, c("cream", 13)), (1, c("sky", 12))],
-                                     rx - 10 * sa * size, ry - 12 * size, rx + 10 * sa * size, ry + 10 * size)))
-    # A row of short covert feathers along the arm's lower edge.
-    for k in range(4):
-        along = (10 + k * 11) * size
-        x, y = rx + along * ca - 6 * sa * size, ry + along * sa + 6 * ca * size
-        parts.append(path("M %.2f %.2f q %.2f %.2f %.2f %.2f" % (x - 5 * ca * size, y - 5 * sa * size,
-                                                                 5 * ca * size - 4 * sa * size, 5 * sa * size + 4 * ca * size,
-                                                                 10 * ca * size, 10 * sa * size),
-                          fill="none", stroke=c("sky", 10), stroke_width=1.1 * size, stroke_linecap="round"))
-    hl = rotate([(rx + 4 * size, ry - 7 * size), (rx + 38 * size, ry - 9 * size)], rx, ry, angle)
+    tr = lambda x, y: "rotate(%.2f %.2f %.2f)" % (angle, x, y)
+    for x, y in lobes:
+        parts.append(ellipse(x, y, 8.2 * size, 6.2 * size, fill=INK, transform=tr(x, y)))
+    parts.append(path(ad, fill=INK, stroke=INK, stroke_width=3.2 * size, stroke_linejoin="round"))
+    for x, y in reversed(lobes):
+        parts.append(ellipse(x, y, 6.6 * size, 4.8 * size, transform=tr(x, y),
+                             fill=d.lin([(0, WHITE), (1, c("sky", 12))], x, y - 5 * size, x, y + 5 * size)))
+    parts.append(path(ad, fill=d.lin([(0, WHITE), (0.7, c("cream", 13)), (1, c("sky", 13))],
+                                     rx - 10 * sa * size, ry - 12 * size, rx + 6 * sa * size, ry + 4 * size)))
+    hl = rotate([(rx + 4 * size, ry - 6 * size), (rx + 32 * size, ry - 8.5 * size)], rx, ry, angle)
     parts.append(path("M %.2f %.2f L %.2f %.2f" % (hl[0][0], hl[0][1], hl[1][0], hl[1][1]), stroke=WHITE,
                       stroke_width=2.2 * size, stroke_linecap="round"))
     return g(parts)

@@ -4,7 +4,7 @@ the intro picture and logo (164, 165)."""
 
 import math
 
-from art_actors import gold_shape, heart_path, player_figure, wing_shape
+from art_actors import BALL_H, BALL_W, WING, ball_body, gold_shape, heart_path, player_figure, wing_shape
 from palette import c, role
 from svg import INK, Doc, circle, el, ellipse, g, path, poly, rect, star
 
@@ -196,8 +196,15 @@ def title_heading(out):
     d.add(_text("WINGED BALL ACTION", W / 2, 159, 15, "DejaVu Sans", "bold", "middle", 2, fill=INK, stroke=INK,
                 stroke_width=3.2, stroke_linejoin="round"))
     d.add(_text("WINGED BALL ACTION", W / 2, 159, 15, "DejaVu Sans", "bold", "middle", 2, fill=WHITE))
-    for x, y, r in ((24, 36, 11), (540, 118, 9), (500, 170, 6), (60, 96, 6)):
+    for x, y, r in ((24, 36, 11), (470, 178, 6), (60, 96, 6)):
         d.add(poly(star(x, y, r, r * 0.25), fill=WHITE, stroke=INK, stroke_width=1.4, stroke_linejoin="round"))
+    # The winged ball itself, flying in at the lower right.
+    s = 0.46
+    bx, by = 518, 160
+    wing = wing_shape(d, 0, 0, -30)
+    d.add(g(wing, transform="translate(%.2f %.2f) scale(%.2f) translate(%.2f %.2f)" % (bx + 55 * s, by - 24 * s, s, -WING / 2, -WING / 2)))
+    d.add(g(ball_body(d, 0, 1), transform="translate(%.2f %.2f) scale(%.2f) translate(%.2f %.2f)" % (bx, by, s, -BALL_W / 2, -BALL_H / 2)))
+    d.add(g(wing, transform="translate(%.2f %.2f) scale(%.2f) scale(-1 1) translate(%.2f %.2f)" % (bx - 60 * s, by - 24 * s, s, -WING / 2, -WING / 2)))
     out.save("title-heading.svg", d)
     out.pattern(155, "title-heading", "title-heading.svg", 0, 0, W, H)
 
