@@ -89,6 +89,8 @@ DarArchive ParseDar(const std::vector<uint8_t>& bytes) {
             }
         }
         if (p.width < 0 || stored < 0 || p.height < 0 || p.height > stored) fail("bad size");
+        // A few header bytes can claim a huge pattern; no pattern of a 640 x 480 game is.
+        if (size_t(p.width) * size_t(p.height) > (size_t(1) << 24)) fail("pattern too large");
         r.pos = h + L;
         if (!r.Has(size_t(stored) * pitch)) fail("truncated rows");
         size_t data = r.pos;
