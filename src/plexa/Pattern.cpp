@@ -372,14 +372,22 @@ int PatAlloc2(PlexaView* view, int number, int w, int h, const RGBQUAD* palette,
         PlexaError(PLEXA_ERR_MEMORY, FormatString("PatAlloc2 %dx%d", w, h));
         return -1;
     }
-    if (!palette) {
-        for (int i = g_patternCount - 1; i >= 0; --i) {
-            if (g_patternSlots[i].header) {
-                palette = PatGetPalette(i);
-                break;
+    // The colours are copied before anything is freed: they may belong to the very pattern
+    // that this one replaces.
+    RGBQUAD colours[256];
+    bool haveColours = false;
+    if (palette) {
+        std::memcpy(colours, palette, sizeof colours);
+        haveColours = true;
+    } else {
+        for (int i = g_patternCount - 1; i >= 0 && !haveColours; --i) {
+            if (const RGBQUAD* pal = PatGetPalette(i)) {
+                std::memcpy(colours, pal, sizeof colours);
+                haveColours = true;
             }
         }
     }
+    palette = haveColours ? colours : nullptr;
     if (number < g_patternCount && g_patternSlots[number].header) PatFree(number);
     for (int i = g_patternCount; i <= number; ++i) MarkEmpty(i);
 

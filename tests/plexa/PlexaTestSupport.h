@@ -77,6 +77,14 @@ public:
         std::string name;
         int bitsPerPixel = 8;
     };
+    static Fields Make(int width, int storedHeight, int pitch, int key) {
+        Fields f;
+        f.width = width;
+        f.storedHeight = storedHeight;
+        f.pitch = pitch;
+        f.key = key;
+        return f;
+    }
 
     // The header of an entry, cut or padded to length bytes (8, 14, 16 + name, name + 18, ...).
     static std::vector<uint8_t> Header(const Fields& f, int length) {
