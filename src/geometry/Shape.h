@@ -109,6 +109,12 @@ struct PolygonEdge {
 // edge (x0, y0) -> (x1, y1) the vector (y0 - y1, x1 - x0) points outward. The records start at
 // the point with the smallest x (smallest y among equals); the split record is the one with the
 // largest x (largest y among equals), where the second chain of the outline begins.
+//
+// The sweep pairs each edge with the vertex opposite it by stepping round the other outline,
+// which needs every turn of the outline to be a real one: no point repeated and no three
+// consecutive points on one line (a segment of two points is fine). Such an outline would make
+// two records share a normal, and the step can then stop on the wrong side and miss a contact.
+// All the play field's outlines are strictly convex.
 class CPolygonShape : public CShape {
 public:
     bool TestAgainst(const CShape& obstacle, Vec2i p, Vec2i m,
@@ -184,7 +190,8 @@ private:
 CRefPtr<CBoxShape> MakeBox(Vec2i corner1, Vec2i corner2);
 // A room from its top-left and bottom-right corners.
 CRefPtr<CRoomShape> MakeRoom(Vec2i corner1, Vec2i corner2);
-// A convex polygon from its points in outline order (counter-clockwise on the screen).
+// A convex polygon from its points in outline order (counter-clockwise on the screen, strictly
+// convex, see CPolygonShape).
 CRefPtr<CPolygonShape> MakePolygon(const std::vector<Vec2i>& points);
 // Multiplies both coordinates of every point by factor, in place.
 void ScalePoints(std::vector<Vec2i>& points, int32_t factor);
