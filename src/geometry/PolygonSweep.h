@@ -6,6 +6,9 @@
 // it first (the one whose edges turn past the edge's direction), found by stepping round both
 // outlines together, so a pass costs about the sum of the two vertex counts.
 
+#include <cstdint>
+#include <vector>
+
 #include "geometry/Shape.h"
 
 enum class SweepMode {
@@ -20,6 +23,13 @@ enum class SweepMode {
 // to A's and m B's motion relative to A. Returns whether a contact was stored in the record.
 bool SweepPolygonPair(const CPolygonShape& a, const CPolygonShape& b, Vec2i p, Vec2i m,
                       ContactRecord& record, SweepMode mode);
+
+// The stepping of one pass: for the k-th edge of A visited (from the split record on), the
+// record P of B paired with it, as 2 * P's index, plus 1 when P's edge is parallel to A's edge.
+// Starting at B's start point, P steps forward while cross(P's normal, edge's normal) > 0; it is
+// paired with the edge there; and when that cross product is 0 (parallel edges) it then steps
+// once more. Only the outlines' normals enter, so CPolygonShape keeps the result per pair.
+std::vector<uint32_t> StepRound(const CPolygonShape& a, const CPolygonShape& b);
 
 // Both passes, obstacle edges first and then the moving polygon's edges; both always run.
 // p is the moving polygon's origin relative to the obstacle's, m its motion.

@@ -109,6 +109,25 @@ bool CBoxShape::HitByMovingPolygon(const CPolygonShape& mover, Vec2i p, Vec2i m,
 
 // --- Polygon -----------------------------------------------------------------------------
 
+CPolygonShape::CPolygonShape() {
+    static uint64_t s_nextSerial = 0;
+    m_serial = ++s_nextSerial;
+}
+
+const std::vector<uint32_t>& CPolygonShape::GetStepping(const CPolygonShape& other) const {
+    if (m_lastStepping < m_steppings.size() && m_steppings[m_lastStepping].first == other.m_serial)
+        return m_steppings[m_lastStepping].second;
+    for (size_t i = 0; i < m_steppings.size(); ++i) {
+        if (m_steppings[i].first == other.m_serial) {
+            m_lastStepping = i;
+            return m_steppings[i].second;
+        }
+    }
+    m_steppings.emplace_back(other.m_serial, StepRound(*this, other));
+    m_lastStepping = m_steppings.size() - 1;
+    return m_steppings.back().second;
+}
+
 bool CPolygonShape::TestAgainst(const CShape& obstacle, Vec2i p, Vec2i m,
                                 ContactRecord& record) const {
     return obstacle.HitByMovingPolygon(*this, p, m, record);
@@ -229,7 +248,7 @@ CRefPtr<CPolygonShape> MakePolygon(const std::vector<Vec2i>& points) {
         Vec2i normal{a.y - b.y, b.x - a.x};
         const int32_t g = std::gcd(std::abs(normal.x), std::abs(normal.y));
         if (g != 0) normal = {normal.x / g, normal.y / g};
-        poly->m_edges.push_back({a, normal});
+        poly->m_edges.push_back({a, normal, b - a});
     }
     poly->m_split = (split + n - start) % n;
     return poly;
@@ -237,37 +256,4 @@ CRefPtr<CPolygonShape> MakePolygon(const std::vector<Vec2i>& points) {
 
 void ScalePoints(std::vector<Vec2i>& points, int32_t factor) {
     for (Vec2i& pt : points) pt = {pt.x * factor, pt.y * factor};
-}
-
-// --- The query ---------------------------------------------------------------------------
-
-bool Collide(ContactRecord& record, const CShape& obstacle, const CShape& moving, Vec2i p,
-             Vec2i m) {
-    if (m.x == 0 && m.y == 0) return false;  // a shape that does not move never touches
-    BoundingBox s = moving.GetBoundingBox();
-    if (!s.IsEmpty() && !s.IsUnbounded()) {
-        // The swept box: the shape's box stretched by the motion, placed at p.
-        if (m.x < 0) {
-            s.left += m.x;
-        } else {
-            s.right += m.x;
-        }
-        if (m.y < 0) {
-            s.top += m.y;
-        } else {
-            s.bottom += m.y;
-        }
-        s.left += p.x;
-        s.right += p.x;
-        s.top += p.y;
-        s.bottom += p.y;
-    }
-    const BoundingBox& o = obstacle.GetBoundingBox();
-    if (s.right < o.left || o.right < s.left || s.bottom < o.top || o.bottom < s.top) return false;
-    return moving.TestAgainst(obstacle, p, m, record);
-}
-
-bool Collide(ContactRecord& record, const CShape& obstacle, Vec2i obstaclePos, const CShape& moving,
-             Vec2i movingPos, Vec2i m) {
-    return Collide(record, obstacle, moving, movingPos - obstaclePos, m);
 }

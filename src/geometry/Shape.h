@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "base/RefObject.h"
@@ -99,10 +100,12 @@ protected:
 };
 
 // One record of a polygon's outline: a vertex and the reduced outward normal of the edge from
-// it to the next record's vertex (the last record's edge closes the outline).
+// it to the next record's vertex (the last record's edge closes the outline). The edge vector
+// itself (next vertex minus this one) is kept too, since the sweep needs it for every edge.
 struct PolygonEdge {
     Vec2i vertex;
     Vec2i normal;
+    Vec2i edge;
 };
 
 // A convex polygon listed counter-clockwise on the screen (x right, y down), so that for the
@@ -127,12 +130,23 @@ public:
     const std::vector<PolygonEdge>& GetEdges() const { return m_edges; }
     size_t GetSplitIndex() const { return m_split; }
 
+    // How the sweep steps round the other outline while it visits this one's edges (see
+    // StepRound in PolygonSweep.h). That depends only on the two outlines' normals, never on
+    // where they are or how they move, so it is worked out on the first sweep of each pair and
+    // kept for the polygon's lifetime. Like the box's polygon, this is built on first use, so
+    // a shape is not to be queried from several threads at once.
+    const std::vector<uint32_t>& GetStepping(const CPolygonShape& other) const;
+
 private:
     friend CRefPtr<CPolygonShape> MakePolygon(const std::vector<Vec2i>& points);
-    CPolygonShape() = default;
+    CPolygonShape();
 
     std::vector<PolygonEdge> m_edges;
     size_t m_split = 0;
+    // Tells outlines apart in the stepping cache; unlike an address it is never reused.
+    uint64_t m_serial;
+    mutable std::vector<std::pair<uint64_t, std::vector<uint32_t>>> m_steppings;
+    mutable size_t m_lastStepping = 0;  // the pairs of a move step come in runs
 };
 
 // An axis-aligned box, first corner top-left, second bottom-right.
@@ -200,7 +214,36 @@ void ScalePoints(std::vector<Vec2i>& points, int32_t factor);
 // obstacle during the motion at a time better than the record's; if so the contact is stored
 // and the result is true. A zero motion never touches, and boxes that only touch still count as
 // overlapping for the quick rejection.
-bool Collide(ContactRecord& record, const CShape& obstacle, const CShape& moving, Vec2i p, Vec2i m);
+//
+// Inline, because most queries end in the bounding-box rejection, which costs less than a call.
+inline bool Collide(ContactRecord& record, const CShape& obstacle, const CShape& moving, Vec2i p,
+                    Vec2i m) {
+    if (m.x == 0 && m.y == 0) return false;  // a shape that does not move never touches
+    BoundingBox s = moving.GetBoundingBox();
+    if (!s.IsEmpty() && !s.IsUnbounded()) {
+        // The swept box: the shape's box stretched by the motion, placed at p.
+        if (m.x < 0) {
+            s.left += m.x;
+        } else {
+            s.right += m.x;
+        }
+        if (m.y < 0) {
+            s.top += m.y;
+        } else {
+            s.bottom += m.y;
+        }
+        s.left += p.x;
+        s.right += p.x;
+        s.top += p.y;
+        s.bottom += p.y;
+    }
+    const BoundingBox& o = obstacle.GetBoundingBox();
+    if (s.right < o.left || o.right < s.left || s.bottom < o.top || o.bottom < s.top) return false;
+    return moving.TestAgainst(obstacle, p, m, record);
+}
+
 // The same with both shapes at absolute positions.
-bool Collide(ContactRecord& record, const CShape& obstacle, Vec2i obstaclePos, const CShape& moving,
-             Vec2i movingPos, Vec2i m);
+inline bool Collide(ContactRecord& record, const CShape& obstacle, Vec2i obstaclePos,
+                    const CShape& moving, Vec2i movingPos, Vec2i m) {
+    return Collide(record, obstacle, moving, movingPos - obstaclePos, m);
+}
