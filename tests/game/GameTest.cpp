@@ -78,7 +78,7 @@ TEST_F(Switcher, SwitchHappensAtTheEndOfTheStepAndTheNewSceneMayBeDrawnFirst) {
     {
         auto* a = new LogScene(&game, "a", &log, &alive);
         Show(a);
-        a->onTick = [&] {
+        a->onTick = [&, a] {
             game.GetSwitcher().SetNextScene(b.Get());
             // The requesting scene is still current for the rest of its tick.
             EXPECT_EQ(game.GetSwitcher().GetCurrent(), a);
@@ -310,7 +310,7 @@ TEST_F(GameSetUp, InitLoadsTheEffectsBuildsTheTablesOnceAndMakesTheWorkPattern) 
             lineShown.push_back(640 * 20 - frame.CountColour(0, 0, 640, 20, 77));
         };
         game.Init(&frame, std::move(options));
-        EXPECT_EQ(frame.Picture(), before);
+        EXPECT_EQ(frame.Picture(), before) << "run " << run;
         for (int shown : lineShown) EXPECT_GT(shown, 100);
         EXPECT_TRUE(game.IsInitialised());
         EXPECT_EQ(game.GetDisplay(), &frame.display);

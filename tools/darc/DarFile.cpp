@@ -56,6 +56,7 @@ DarArchive ParseDar(const std::vector<uint8_t>& bytes) {
     if (r.U32(8) != 4) throw std::runtime_error("palette offset is not 4");
     a.palette = FromBgr0(r.At(12));
     r.pos = 1036;
+    size_t decoded = 0;
     for (int n = 0; n < count; ++n) {
         auto fail = [&](const std::string& why) {
             throw std::runtime_error("pattern " + std::to_string(n) + ": " + why);
@@ -89,6 +90,11 @@ DarArchive ParseDar(const std::vector<uint8_t>& bytes) {
             }
         }
         if (p.width < 0 || stored < 0 || p.height < 0 || p.height > stored) fail("bad size");
+        // A few header bytes can claim a huge pattern; no pattern of a 640 x 480 game is.
+        if (size_t(p.width) * size_t(p.height) > (size_t(1) << 24)) fail("pattern too large");
+        decoded += size_t(p.width) * size_t(p.height);
+        if (decoded > (size_t(1) << 26))
+            fail("the patterns add up to far more than any game draws");
         r.pos = h + L;
         if (!r.Has(size_t(stored) * pitch)) fail("truncated rows");
         size_t data = r.pos;

@@ -194,6 +194,7 @@ std::vector<uint8_t> EndOnBarLine(const std::vector<uint8_t>& bytes) {
                 haveMeter = true;
             }
         });
+    if (bar == 0) bar = 1;  // a meter shorter than a tick: nothing to round to
     uint32_t endTick = info.endTick / bar * bar;
     std::vector<uint8_t> out(bytes.begin(), bytes.begin() + long(8 + hlen));
     for (const Track& t : tracks) {

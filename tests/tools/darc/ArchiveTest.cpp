@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <map>
 #include <set>
 
 #include "Compile.h"
@@ -121,29 +121,54 @@ TEST_F(BuiltArchive, PatternsHaveTheSizesTheirPlacesNeed) {
     }
 }
 
+// The fields of one flat JSON object of the dump, as text: {"a":1,"b":"x"} -> a=1, b=x.
+std::map<std::string, std::string> Fields(const std::string& object) {
+    std::map<std::string, std::string> f;
+    size_t i = 0;
+    while ((i = object.find('"', i)) != std::string::npos) {
+        size_t keyEnd = object.find('"', i + 1);
+        std::string key = object.substr(i + 1, keyEnd - i - 1);
+        size_t v = keyEnd + 2;  // past the colon
+        size_t vEnd;
+        if (object[v] == '"') {
+            vEnd = object.find('"', v + 1);
+            f[key] = object.substr(v + 1, vEnd - v - 1);
+            ++vEnd;
+        } else {
+            vEnd = object.find_first_of(",}", v);
+            f[key] = object.substr(v, vEnd - v);
+        }
+        i = vEnd;
+    }
+    return f;
+}
+
 TEST_F(BuiltArchive, DumpMatchesTheManifest) {
     RunResult r = RunCommand("'" + ToolPath("darc") + "' dump '" + ArchivePath() + "'");
     ASSERT_EQ(r.status, 0);
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out.front(), '[');
     darc::Manifest manifest = darc::LoadManifest(ManifestPath());
-    std::regex object(
-        R"re(\{"number":(\d+),"width":(\d+),"height":(\d+),"key":(-?\d+),"hotspotX":(-?\d+),)re"
-        R"re("hotspotY":(-?\d+),"name":"([^"]*)"\})re");
-    size_t n = 0;
-    for (std::sregex_iterator it(r.out.begin(), r.out.end(), object), end; it != end; ++it, ++n) {
+    size_t n = 0, at = 0;
+    while ((at = r.out.find('{', at)) != std::string::npos) {
+        size_t close = r.out.find('}', at);
+        ASSERT_NE(close, std::string::npos);
+        std::string object = r.out.substr(at, close - at + 1);
+        at = close;
         ASSERT_LT(n, manifest.entries.size());
-        const darc::ManifestEntry& e = manifest.entries[n];
-        const std::smatch& m = *it;
-        SCOPED_TRACE(m.str());
-        EXPECT_EQ(std::stoi(m[1]), e.number);
-        EXPECT_EQ(std::stoi(m[2]), e.width);
-        EXPECT_EQ(std::stoi(m[3]), e.height);
-        EXPECT_EQ(std::stoi(m[4]), e.keyed ? 249 : -1);
-        EXPECT_EQ(std::stoi(m[5]), e.hotspotX);
-        EXPECT_EQ(std::stoi(m[6]), e.hotspotY);
-        EXPECT_EQ(m[7].str(), e.name);
+        const darc::ManifestEntry& e = manifest.entries[n++];
+        SCOPED_TRACE(object);
+        std::map<std::string, std::string> f = Fields(object);
+        EXPECT_EQ(f.size(), 7u);
+        EXPECT_EQ(f["number"], std::to_string(e.number));
+        EXPECT_EQ(f["width"], std::to_string(e.width));
+        EXPECT_EQ(f["height"], std::to_string(e.height));
+        EXPECT_EQ(f["key"], e.keyed ? "249" : "-1");
+        EXPECT_EQ(f["hotspotX"], std::to_string(e.hotspotX));
+        EXPECT_EQ(f["hotspotY"], std::to_string(e.hotspotY));
+        EXPECT_EQ(f["name"], e.name);
     }
     EXPECT_EQ(n, manifest.entries.size());
-    EXPECT_EQ(r.out.front(), '[');
 }
 
 TEST_F(BuiltArchive, TheSameSourcesGiveTheSameBytes) {

@@ -16,17 +16,21 @@ struct EffectSpec {
     const char* name;
     double minSeconds, maxSeconds;
 };
-const EffectSpec kEffects[] =
-    {
-        {"Miss", 0.5, 1.5},                             // a ball lost: a clear, longer sting
-        {"Heko", 0.05, 0.3},                            // a shot hits a ball; may repeat quickly
-        {"Bakyun", 0.05, 0.25},                         // every shot: short
-        {"Gold", 0.2, 0.6},       {"Clear", 1.0, 3.0},  // the jingle, inside the 3 s before the
-                                                        // next stage
-        {"Tan", 0.03, 0.2},                             // wall knocks can come in bursts
-        {"MenuMove", 0.02, 0.15}, {"MenuSelect", 0.1, 0.7}, {"Boo", 0.15, 0.5},
-        {"Hanabi", 0.4, 1.2},     {"Cancel", 0.05, 0.3},    {"Open", 0.1, 0.4},
-        {"Pipipi", 0.2, 0.3},  // ends with the 0.29 s left on the clock
+const EffectSpec kEffects[] = {
+    {"Miss", 0.5, 1.5},      // a ball lost: a clear, longer sting
+    {"Heko", 0.05, 0.3},     // a shot hits a ball; may repeat quickly
+    {"Bakyun", 0.05, 0.25},  // every shot: short
+    {"Gold", 0.2, 0.6},
+    {"Clear", 1.0, 3.0},  // the jingle, inside the 3 s before the
+                          // next stage
+    {"Tan", 0.03, 0.2},   // wall knocks can come in bursts
+    {"MenuMove", 0.02, 0.15},
+    {"MenuSelect", 0.1, 0.7},
+    {"Boo", 0.15, 0.5},
+    {"Hanabi", 0.4, 1.2},
+    {"Cancel", 0.05, 0.3},
+    {"Open", 0.1, 0.4},
+    {"Pipipi", 0.2, 0.3},  // ends with the 0.29 s left on the clock
 };
 
 TEST(Effects, EachBuiltEffectIsAudibleUnclippedAndFitsItsMoment) {
