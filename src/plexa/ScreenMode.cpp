@@ -177,7 +177,7 @@ int Enter(PLEXA* display, uint16_t flags) {
     }
 
     const PlexaDisplayMode mode = st.modes[index];
-    const bool entered = st.host.enter(display->window, mode.width, mode.height);
+    const bool entered = st.host.enter && st.host.enter(display->window, mode.width, mode.height);
     // The session has no object address of its own; the state's stands in for it.
     char line[160];
     std::snprintf(
