@@ -9,17 +9,18 @@
 // before the first PlexaInitEx that passes a window (PlexaInitEx lists the modes then):
 //
 //   - listModes: the monitor's modes (wxDisplay(window).GetModes()), each as width, height,
-//     depth and refresh rate (0 when unknown). Asked once, the first time the list is needed.
+//     depth and refresh rate (0 when unknown). Asked when the list is first needed, and again
+//     only while it is empty (it gave none, or PlexaForgetDisplayModes emptied it).
 //     When the system lists none (as under some compositors), give at least the current mode
 //     (wxDisplay::GetCurrentMode()), or full screen is always refused.
 //   - enter(window, width, height): make the window borderless full screen
-//     (wxTopLevelWindow::ShowFullScreen), show it if hidden, and return true; or return false
-//     and leave the window exactly as it was. width x height is the screen the
-//     picture now lives on (the chosen mode). It is called again while the window is already
-//     full screen when the display is resized (the size may differ) and must then simply
-//     succeed or fail. Clear the picture to black when it is called.
-//   - leave(window): give the window its caption, menu and size back (ShowFullScreen(false)).
-//     Only called after an enter that returned true.
+//     (wxTopLevelWindow::ShowFullScreen), show it if hidden, start from a black screen and
+//     return true; or return false and leave the window exactly as it was. width x height is
+//     the screen the picture now lives on (the chosen mode). It is called again while the
+//     window is already full screen when the display is resized (the size may differ); if it
+//     fails then, leave follows.
+//   - leave(window): give the window its caption and size back (ShowFullScreen(false)). Only
+//     called while the window is full screen from an enter that returned true.
 //
 // Each present in full screen hands a PlexaFrame with fullscreen set: targetWidth x
 // targetHeight is the chosen mode's screen; the picture goes to (destX, destY), destWidth x
