@@ -14,17 +14,21 @@ void CMusicState::PlayBgm(CSoundBank* bank, int track) {
     m_nBgmTrack = track;
     if (m_nBgmType == BGM_WAVE && !m_strWaveBgmDir.empty()) {
         m_strWaveBgmDir = AddTrailingBackslash(m_strWaveBgmDir);
-        if (bank) bank->StopMusicVoice();
         const char* file = track == BGM_TRACK_MAIN    ? "BGMMain.wav"
                            : track == BGM_TRACK_TITLE ? "BGMTitle.wav"
                                                       : nullptr;
-        if (!file) return;
+        // Playing stops and releases the voice first; another track only stops it.
+        if (!file) {
+            if (bank) bank->StopMusicVoice();
+            return;
+        }
         if (bank) bank->PlayMusicVoice(m_strWaveBgmDir + file);
         m_bBgmPlaying = true;
     } else if (m_nBgmType == BGM_MIDI) {
         const char* file = track == BGM_TRACK_MAIN    ? "BGMMain.mid"
                            : track == BGM_TRACK_TITLE ? "BGMTitle.mid"
                                                       : nullptr;
+        // Playing stops, closes and resets the player first; another track only stops it.
         if (!file) {
             if (bank) bank->StopMidi();
             return;

@@ -1,0 +1,22 @@
+#pragma once
+// The texts the stage files show to the user, and the one way they are shown.
+
+#include <string>
+
+#include "base/Host.h"
+
+// A document written by a newer editor than this program understands.
+inline constexpr const char* kUnknownFormatMessage =
+    "未知のデータ形式です。このバージョンでは開けませんので、最新バージョンを使用してください。";
+// Appended to the path of a stage file that is not there.
+inline constexpr const char* kNotFoundSuffix = "が見つかりません";
+// Followed by the error's own text.
+inline constexpr const char* kReadErrorMessage = "ファイルの読み込み中にエラーが発生しました\n";
+inline constexpr const char* kWriteErrorMessage = "ファイルの書き込み中にエラーが発生しました\n";
+
+// The error's own text as the read-error box shows it: at most 511 characters.
+std::string ClipErrorText(const std::string& text);
+
+inline void ShowStageMessage(const std::string& text, MessageIcon icon) {
+    Host().MessageBox(text, kAppTitle, icon);
+}
