@@ -1,0 +1,143 @@
+#!/usr/bin/python3
+"""End-to-end tests of the program's start, window, single-instance guard and close."""
+
+import os
+import sys
+import time
+
+import e2e
+from e2e import TITLE
+
+BAD_PATTERNS = "パターンデータが異常です"
+DOUBLE_START = "二重起動はできません"
+
+
+def message_line(caption, text):
+    return "message: %s: %s" % (caption, text)
+
+
+class Session(e2e.Session):
+
+    def wait_box(self, window):
+        """The drawn part of a message box, once it is on the screen."""
+        region = self.geometry(window)
+        screen = self.wait_picture(region, 0.02)
+        drawn = screen.lit_box(*region)
+        self.assertIsNotNone(drawn, "the box was not drawn")
+        # Big enough for a line of text and a button.
+        self.assertGreater(drawn[2], 100)
+        self.assertGreater(drawn[3], 40)
+        return drawn
+
+
+class StartAndClose(Session):
+
+    def test_window_is_640_by_480_and_shows_the_display(self):
+        game = self.start()
+        windows = game.wait_window()
+        self.assertEqual(len(windows), 1, game.output())
+        x, y, w, h = self.geometry(windows[0])
+        # Nothing around it on a bare X server: the window is its client area.
+        self.assertEqual((w, h), (640, 480))
+        self.assertEqual((x, y), (0, 0))
+        # The picture presented is the display's: never all black (the first start at least
+        # shows the colour tables' progress text; a stage set shows its title).
+        screen = self.wait_picture((x, y, w, h))
+        self.assertGreater(screen.region_stats(x, y, w, h)[0], 0, "the window stayed black")
+        self.save_evidence((x, y, w, h), "window")
+        self.assertTrue(game.running())
+
+    def test_closing_the_window_ends_the_process_cleanly(self):
+        game = self.start()
+        windows = game.wait_window()
+        self.assertTrue(windows, game.output())
+        time.sleep(0.5)  # a few passes of the loop
+        started = time.monotonic()
+        self.close_window(windows[0])
+        code = game.wait_exit(15)
+        self.assertEqual(code, 0, game.output())
+        self.assertLess(time.monotonic() - started, 10)
+        # The single-instance lock goes with it, so the next start is not refused.
+        self.assertEqual(os.listdir(self.runtime_dir), [])
+        again = self.start(name="again")
+        self.assertTrue(again.wait_window(), again.output())
+        self.assertNotIn(DOUBLE_START, again.output())
+
+
+class SingleInstance(Session):
+
+    def test_second_start_is_refused_and_the_first_runs_on(self):
+        first = self.start(name="first")
+        main_window = first.wait_window()
+        self.assertTrue(main_window, first.output())
+
+        second = self.start(name="second")
+        self.assertTrue(second.wait_output(message_line(TITLE, DOUBLE_START)), second.output())
+        dialog = second.wait_window()
+        self.assertEqual(len(dialog), 1, "the refusal is shown in a box of its own")
+        drawn = self.wait_box(dialog[0])
+        self.save_evidence(drawn, "double-start")
+        # Only the box: the second copy never made a main window.
+        self.assertEqual(len(second.windows()), 1)
+        self.keys(dialog[0], "Return")
+        code = second.wait_exit(10)
+        self.assertIsNotNone(code, "the refused copy did not end")
+        self.assertGreaterEqual(code, 0, "the refused copy crashed")
+
+        # The first copy is untouched: same window, still running, still closable.
+        self.assertTrue(first.running())
+        self.assertEqual(first.windows(), main_window)
+        self.assertNotIn(DOUBLE_START, first.output())
+        self.close_window(main_window[0])
+        self.assertEqual(first.wait_exit(15), 0, first.output())
+
+
+class BadPatternArchive(Session):
+
+    SETTINGS = ("[Settings]\nFullscreen=0\nSoundEnable=0\nBGMType=2\nShowFPS=1\n"
+                "KeyEnable=1\nJoyEnable=0\n")
+
+    def stored_settings(self):
+        path = os.path.join(self.config_home, "quillorvane", "settings.ini")
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        # The program-folder strings are rewritten at every start; the settings are not.
+        return [l for l in lines if l and not l.startswith(("AppDirYen=", "GoldDirYen="))]
+
+    def test_bad_archive_ends_the_program_and_keeps_the_settings(self):
+        cases = [
+            ("missing", None, True),  # the library reports the file first
+            ("one-short", 167, False),
+            ("one-over", 169, False),
+        ]
+        settings_dir = os.path.join(self.config_home, "quillorvane")
+        os.makedirs(settings_dir, exist_ok=True)
+        for name, count, plexa_error in cases:
+            with self.subTest(name):
+                with open(os.path.join(settings_dir, "settings.ini"), "w") as f:
+                    f.write(self.SETTINGS)
+                before = self.stored_settings()
+                game = self.start(data_dir=self.make_data(name, count), name=name)
+                if plexa_error:
+                    self.assertTrue(game.wait_output("message: Plexa Error: "), game.output())
+                    box = game.wait_window("Plexa Error")
+                    self.assertTrue(box, game.output())
+                    self.keys(box[0], "Return")
+                self.assertTrue(game.wait_output(message_line(TITLE, BAD_PATTERNS)),
+                                game.output())
+                box = game.wait_window()
+                self.assertTrue(box, game.output())
+                drawn = self.wait_box(box[0])
+                if name == "missing":
+                    self.save_evidence(drawn, "bad-archive")
+                self.keys(box[0], "Return")
+                self.assertEqual(game.wait_exit(15), 0, game.output())
+                # Nothing of the game ran: no other message, settings as they were.
+                messages = [l for l in game.output().splitlines() if l.startswith("message: ")]
+                self.assertEqual(len(messages), 2 if plexa_error else 1, messages)
+                self.assertEqual(self.stored_settings(), before)
+                self.assertEqual(os.listdir(self.runtime_dir), [])
+
+
+if __name__ == "__main__":
+    e2e.main(sys.argv)
