@@ -24,8 +24,8 @@ public:
     int GetTickPeriod() const { return m_nTickPeriod; }
     void SetTickPeriod(int milliseconds) { m_nTickPeriod = milliseconds; }
 
-    bool IsActive() const { return m_bActive; }
-    void SetActive(bool active) { m_bActive = active; }
+    bool IsAppActive() const { return m_bActive; }
+    void SetAppActive(bool active) { m_bActive = active; }
 
     // Logic ticks per pass, 1 to 8.
     int GetRenderInterval() const { return m_nRenderInterval; }

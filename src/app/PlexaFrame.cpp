@@ -153,7 +153,7 @@ void CPlexaFrame::FocusCanvas() {
 
 void CPlexaFrame::OnActivate(wxActivateEvent& event) {
     const bool active = event.GetActive();
-    SetActive(active);
+    SetAppActive(active);
     if (active) Resync();
     // Keys released while another window has the focus never reach us: forget them all.
     CKeyTable::System().SetFocus(active);

@@ -17,6 +17,9 @@ PaletteTable MakePaletteTable(const RGBQUAD* colours);
 // the zoom n repeats each pixel n times, zoom 0 takes every other one) into dst, whose rows
 // are dstStride bytes apart and which is dstWidth x dstHeight pixels; the picture goes to
 // (frame.destX, frame.destY) and whatever falls outside dst is left out. Pixels of dst the
-// picture does not cover are not touched.
+// picture does not cover are not touched. allowSimd false keeps to the plain code (to compare
+// the two).
 void ConvertFrame(const PlexaFrame& frame, const PaletteTable& table, uint8_t* dst, int dstStride,
-                  int dstWidth, int dstHeight);
+                  int dstWidth, int dstHeight, bool allowSimd = true);
+// Whether this processor runs the vector code of the one-to-one conversion (AVX-512BW).
+bool HasFastFrameConversion();

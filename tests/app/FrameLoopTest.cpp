@@ -58,7 +58,7 @@ TEST_F(FrameLoopTest, StoppedLoopDoesNothing) {
     loop.SetTickPeriod(-1);
     EXPECT_EQ(loop.RunPass(), 0);
     loop.SetTickPeriod(10);
-    loop.SetActive(false);
+    loop.SetAppActive(false);
     EXPECT_EQ(loop.RunPass(), 0);
     EXPECT_EQ(loop.ticks, 0);
     EXPECT_EQ(loop.frames, 0);
@@ -66,7 +66,7 @@ TEST_F(FrameLoopTest, StoppedLoopDoesNothing) {
 }
 
 TEST_F(FrameLoopTest, FitHappensAtTheStartOfThePassEvenWhenStopped) {
-    loop.SetActive(false);
+    loop.SetAppActive(false);
     loop.RequestFit();
     loop.RunPass();
     loop.RunPass();
@@ -160,10 +160,10 @@ TEST_F(FrameLoopTest, LateCountGrowsOnlyWhileTheLimitIsHit) {
 TEST_F(FrameLoopTest, ResyncAfterAPauseStartsFromNowWithoutABurst) {
     loop.Pass();
     loop.Pass();
-    loop.SetActive(false);
+    loop.SetAppActive(false);
     host.now += 60000;  // a minute in the background
     EXPECT_EQ(loop.RunPass(), 0);
-    loop.SetActive(true);
+    loop.SetAppActive(true);
     loop.Resync();
     const int before = loop.ticks;
     loop.Pass();

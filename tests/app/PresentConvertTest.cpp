@@ -106,4 +106,44 @@ TEST(PresentConvertTest, PlacedPictureIsClippedAndLeavesTheRestAlone) {
     }
 }
 
+TEST(PresentConvertTest, VectorCodeGivesThePlainCodesPixels) {
+    if (!HasFastFrameConversion()) GTEST_SKIP() << "this processor has no AVX-512BW";
+    // Random indices and colours over a width that leaves a tail after the 32-pixel steps,
+    // with every index present so that all four table quarters and both halves are used.
+    auto pal = TestPalette();
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (auto& c : pal) {
+        const uint32_t r = next();
+        c = RGBQUAD{static_cast<uint8_t>(r), static_cast<uint8_t>(r >> 8),
+                    static_cast<uint8_t>(r >> 16), 0};
+    }
+    BottomUpPicture pic(100, 30);
+    for (size_t i = 0; i < pic.bytes.size(); ++i)
+        pic.bytes[i] = static_cast<uint8_t>(i < 256 ? i : next());
+    auto table = MakePaletteTable(pal.data());
+    Target fast(100, 30), plain(100, 30);
+    ConvertFrame(pic.Frame(pal.data()), table, fast.Data(), fast.w * 4, fast.w, fast.h, true);
+    ConvertFrame(pic.Frame(pal.data()), table, plain.Data(), plain.w * 4, plain.w, plain.h, false);
+    EXPECT_EQ(fast.px, plain.px);
+}
+
+TEST(PresentConvertTest, ZoomedPictureCutAtASpanStillLinesUp) {
+    auto pal = TestPalette();
+    BottomUpPicture pic(5, 5);
+    PlexaFrame f = pic.Frame(pal.data(), 3);  // 15 x 15
+    f.destX = -4;                             // cuts into the second source column's span
+    f.destY = -1;
+    Target t(12, 14);
+    ConvertFrame(f, MakePaletteTable(pal.data()), t.Data(), t.w * 4, t.w, t.h);
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 11; ++x)
+            ASSERT_EQ(t.At(x, y), Expected(pal, BottomUpPicture::Pixel((x + 4) / 3, (y + 1) / 3)))
+                << x << "," << y;
+    EXPECT_EQ(t.At(11, 0), 0xDEADBEEFu);  // past the picture's right edge
+}
+
 }  // namespace
