@@ -10,6 +10,7 @@
 
 #include "plexa/PatDraw.h"
 #include "plexa/Pattern.h"
+#include "plexa/PatternTable.h"
 #include "plexa/RunFormat.h"
 
 using plexa_runs::Load32;
@@ -24,50 +25,72 @@ inline uint32_t RotateRight(uint32_t v, unsigned n) {
     return n ? (v >> n) | (v << (32 - n)) : v;
 }
 
+using V16 = uint8_t __attribute__((vector_size(16)));
+
+inline V16 Load16(const uint8_t* p) {
+    V16 v;
+    std::memcpy(&v, p, 16);
+    return v;
+}
+inline void Store16(uint8_t* p, V16 v) {
+    std::memcpy(p, &v, 16);
+}
+template <class T>
+inline T LoadAs(const uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <class T>
+inline void StoreAs(uint8_t* p, T v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
 // Copies n bytes exactly, with as few moves as the length allows: two overlapping moves of the
-// largest power of two that fits cover every length up to twice that size.
-inline void CopyBytes(uint8_t* __restrict d, const uint8_t* __restrict s, uint32_t n) {
-    if (n >= 8) {
-        if (n <= 16) {
-            uint64_t a, b;
-            std::memcpy(&a, s, 8);
-            std::memcpy(&b, s + n - 8, 8);
-            std::memcpy(d, &a, 8);
-            std::memcpy(d + n - 8, &b, 8);
-            return;
-        }
+// largest size that fits cover every length up to twice that size. Reads stay inside s[0, n).
+[[gnu::always_inline]] inline void CopyBytes(uint8_t* __restrict d, const uint8_t* __restrict s,
+                                             uint32_t n) {
+    if (n > 16) {
+        // Every load before any store: the target never waits on a load that only looks as if
+        // it depended on a store just made.
         if (n <= 32) {
-            uint8_t a[16], b[16];
-            std::memcpy(a, s, 16);
-            std::memcpy(b, s + n - 16, 16);
-            std::memcpy(d, a, 16);
-            std::memcpy(d + n - 16, b, 16);
-            return;
+            const V16 a = Load16(s), z = Load16(s + n - 16);
+            Store16(d, a);
+            Store16(d + n - 16, z);
+        } else if (n <= 64) {
+            const V16 a = Load16(s), b = Load16(s + 16), c = Load16(s + (n > 48 ? 32 : n - 16)),
+                      z = Load16(s + n - 16);
+            Store16(d, a);
+            Store16(d + 16, b);
+            Store16(d + (n > 48 ? 32 : n - 16), c);
+            Store16(d + n - 16, z);
+        } else {
+            const V16 z = Load16(s + n - 16);
+            for (uint32_t i = 0; i < n - 16; i += 32) {
+                const V16 a = Load16(s + i), b = Load16(s + std::min(i + 16, n - 16));
+                Store16(d + i, a);
+                Store16(d + std::min(i + 16, n - 16), b);
+            }
+            Store16(d + n - 16, z);
         }
-        uint8_t tail[32];
-        std::memcpy(tail, s + n - 32, 32);
-        for (uint32_t i = 0; i + 32 < n; i += 32) {
-            uint8_t block[32];
-            std::memcpy(block, s + i, 32);
-            std::memcpy(d + i, block, 32);
-        }
-        std::memcpy(d + n - 32, tail, 32);
+        return;
+    }
+    if (n >= 8) {
+        const uint64_t a = LoadAs<uint64_t>(s), b = LoadAs<uint64_t>(s + n - 8);
+        StoreAs(d, a);
+        StoreAs(d + n - 8, b);
         return;
     }
     if (n >= 4) {
-        uint32_t a, b;
-        std::memcpy(&a, s, 4);
-        std::memcpy(&b, s + n - 4, 4);
-        std::memcpy(d, &a, 4);
-        std::memcpy(d + n - 4, &b, 4);
+        const uint32_t a = LoadAs<uint32_t>(s), b = LoadAs<uint32_t>(s + n - 4);
+        StoreAs(d, a);
+        StoreAs(d + n - 4, b);
         return;
     }
     if (n >= 2) {
-        uint16_t a, b;
-        std::memcpy(&a, s, 2);
-        std::memcpy(&b, s + n - 2, 2);
-        std::memcpy(d, &a, 2);
-        std::memcpy(d + n - 2, &b, 2);
+        const uint16_t a = LoadAs<uint16_t>(s), b = LoadAs<uint16_t>(s + n - 2);
+        StoreAs(d, a);
+        StoreAs(d + n - 2, b);
         return;
     }
     if (n) *d = *s;
@@ -75,7 +98,7 @@ inline void CopyBytes(uint8_t* __restrict d, const uint8_t* __restrict s, uint32
 
 // The width of the job's pattern, which bounds every walk over its runs; 0 if it is gone.
 inline int PatternWidth(const BlitJob& job) {
-    const PatternEntry* p = PatGetEntry(job.pattern);
+    const PatternEntry* p = plexa_detail::Slot(job.pattern);
     return p ? p->width : 0;
 }
 
@@ -95,89 +118,165 @@ inline void Put(uint8_t* d, uint8_t s, const uint8_t* table) {
 
 // ---- The plain copy, unscaled, left to right ----
 
+// Walks the runs of a row from the run at `run` (header h), d at the column where its skip
+// starts, until the visible width is used up. The visible part never reaches past the
+// pattern's width, so every run read lies inside the row. Each run's bytes and the next
+// header are loaded before the run is stored: stores to the target then never hold up the
+// loads that follow them.
+inline void WalkRuns(uint8_t* __restrict d, const uint8_t* run, uint32_t h, int remaining) {
+    for (;;) {
+        const int skip = h & 0xFFFF, n = h >> 16;
+        if (skip >= remaining) return;
+        d += skip;
+        remaining -= skip;
+        const uint8_t* src = run + 4;
+        if (n >= remaining) {
+            CopyBytes(d, src, remaining);
+            return;
+        }
+        run = src + ((n + 3) & ~3);
+        if (static_cast<unsigned>(n - 1) < 8) {
+            // 1 to 8 bytes without a branch on the length: the first, middle and last byte
+            // cover 1 to 3, two overlapping words cover 4 to 8 and are sent to a scratch word
+            // for shorter runs. (The source is padded to 4, and a short run's second word
+            // reads its own header, so nothing outside the run is read.)
+            uint32_t scratch[2];
+            const uint8_t a = src[0], b = src[n >> 1], c = src[n - 1];
+            const uint32_t wa = LoadAs<uint32_t>(src), wb = LoadAs<uint32_t>(src + n - 4);
+            h = Load32(run);
+            uint8_t* const pa = n >= 4 ? d : reinterpret_cast<uint8_t*>(&scratch[0]);
+            uint8_t* const pb = n >= 4 ? d + n - 4 : reinterpret_cast<uint8_t*>(&scratch[1]);
+            d[0] = a;
+            d[n >> 1] = b;
+            d[n - 1] = c;
+            StoreAs(pa, wa);
+            StoreAs(pb, wb);
+        } else if (n == 0) {
+            h = Load32(run);
+        } else if (n <= 16) {
+            const uint64_t a = LoadAs<uint64_t>(src), b = LoadAs<uint64_t>(src + n - 8);
+            h = Load32(run);
+            StoreAs(d, a);
+            StoreAs(d + n - 8, b);
+        } else {
+            h = Load32(run);
+            CopyBytes(d, src, n);
+        }
+        d += n;
+        remaining -= n;
+    }
+}
+
 // One row: w visible columns starting leftSkip columns into the pattern. The caller makes sure
 // that leftSkip + w does not pass the pattern's width, so the walk ends inside the row.
 void CopyRow(uint8_t* __restrict d, const uint8_t* run, int remaining, int leftSkip) {
     uint32_t h = Load32(run);
-    int skip = h & 0xFFFF, n = h >> 16;
-    if (leftSkip > 0) {
-        // Find the run in which the visible part starts.
-        int total = 0, before = 0;
-        for (;;) {
-            before = total;
-            total += skip + n;
-            if (total >= leftSkip) break;
-            run += 4 + ((n + 3) & ~3);
-            h = Load32(run);
-            skip = h & 0xFFFF;
-            n = h >> 16;
-        }
-        const int c = before + skip - leftSkip;  // where its opaque part starts
-        if (c >= remaining) return;
-        const uint8_t* px = run + 4;
-        int count = n;
-        if (c >= 0) {
-            d += c;
-            remaining -= c;
-        } else {
-            px -= c;  // drop the opaque bytes left of the edge
-            count += c;
-        }
-        if (count >= remaining) {
-            CopyBytes(d, px, remaining);
-            return;
-        }
-        CopyBytes(d, px, count);
-        d += count;
-        remaining -= count;
-    } else {
-        if (skip >= remaining) return;
-        d += skip;
-        remaining -= skip;
-        if (n >= remaining) {
-            CopyBytes(d, run + 4, remaining);
-            return;
-        }
-        CopyBytes(d, run + 4, n);
-        d += n;
-        remaining -= n;
+    if (leftSkip <= 0) {
+        WalkRuns(d, run, h, remaining);
+        return;
     }
+    // Find the run in which the visible part starts.
+    int skip = h & 0xFFFF, n = h >> 16;
+    int total = 0, before = 0;
     for (;;) {
+        before = total;
+        total += skip + n;
+        if (total >= leftSkip) break;
         run += 4 + ((n + 3) & ~3);
         h = Load32(run);
         skip = h & 0xFFFF;
         n = h >> 16;
-        if (skip >= remaining) return;
-        d += skip;
-        remaining -= skip;
-        if (n >= remaining) {
-            CopyBytes(d, run + 4, remaining);
-            return;
+    }
+    const int c = before + skip - leftSkip;  // where its opaque part starts
+    if (c >= remaining) return;
+    const uint8_t* px = run + 4;
+    int count = n;
+    if (c >= 0) {
+        d += c;
+        remaining -= c;
+    } else {
+        px -= c;  // drop the opaque bytes left of the edge
+        count += c;
+    }
+    if (count >= remaining) {
+        CopyBytes(d, px, remaining);
+        return;
+    }
+    CopyBytes(d, px, count);
+    d += count;
+    remaining -= count;
+    run += 4 + ((n + 3) & ~3);
+    WalkRuns(d, run, Load32(run), remaining);
+}
+
+// Whole rows of a keyed pattern, the common case of a sprite the clip does not cut: the runs
+// of each row add up to exactly the width, so none needs cutting, and one test per run finds
+// the row's end.
+void CopyWholeRows(uint8_t* target, ptrdiff_t targetStep, const uint8_t* source,
+                   ptrdiff_t sourcePitch, int rows, int width) {
+    for (; rows > 0; --rows) {
+        const uint8_t* run = source;
+        uint8_t* __restrict d = target;
+        int remaining = width;
+        for (;;) {
+            const uint32_t h = Load32(run);
+            const int skip = h & 0xFFFF, n = h >> 16;
+            remaining -= skip + n;
+            d += skip;
+            const uint8_t* const src = run + 4;
+            run = src + ((n + 3) & ~3);
+            if (static_cast<unsigned>(n - 1) < 8) {
+                // 1 to 8 bytes without a branch on the length: the first, middle and last byte
+                // cover 1 to 3, two overlapping words cover 4 to 8 and go to a scratch word for
+                // shorter runs. (The source is padded to 4 and a short run's second word reads
+                // its own header, so nothing outside the run is read.)
+                uint32_t scratch[2];
+                const uint8_t a = src[0], b = src[n >> 1], c = src[n - 1];
+                const uint32_t wa = LoadAs<uint32_t>(src), wb = LoadAs<uint32_t>(src + n - 4);
+                uint8_t* const pa = n >= 4 ? d : reinterpret_cast<uint8_t*>(&scratch[0]);
+                uint8_t* const pb = n >= 4 ? d + n - 4 : reinterpret_cast<uint8_t*>(&scratch[1]);
+                d[0] = a;
+                d[n >> 1] = b;
+                d[n - 1] = c;
+                StoreAs(pa, wa);
+                StoreAs(pb, wb);
+            } else if (n > 8) {
+                CopyBytes(d, src, n);
+            }
+            d += n;
+            if (remaining <= 0) break;
         }
-        CopyBytes(d, run + 4, n);
-        d += n;
-        remaining -= n;
+        target += targetStep;
+        source += sourcePitch;
     }
 }
 
 void BlitCopy(BlitJob& job) {
-    const int w = std::min(job.visibleWidth, PatternWidth(job) - job.leftSkip);
+    const PatternEntry* p = plexa_detail::Slot(job.pattern);
+    const int leftSkip = job.leftSkip, rows = std::max(job.rowCount, 0);
+    const ptrdiff_t targetStep = job.targetStep, sourcePitch = job.sourcePitch;
+    const int w = p ? std::min(job.visibleWidth, p->width - leftSkip) : 0;
     uint8_t* target = job.targetRow;
     const uint8_t* source = job.sourceRow;
-    if (w > 0) {
-        for (int r = 0; r < job.rowCount; ++r) {
-            CopyRow(target, source, w, job.leftSkip);
-            target += job.targetStep;
-            source += job.sourcePitch;
+    if (w > 0 && p->key < 0) {
+        // Opaque rows are one run each: a straight copy from the visible column.
+        const uint8_t* from = source + 4 + leftSkip;
+        uint8_t* to = target;
+        for (int r = 0; r < rows; ++r) {
+            CopyBytes(to, from, w);
+            to += targetStep;
+            from += sourcePitch;
         }
-    } else {
-        target += static_cast<ptrdiff_t>(job.targetStep) * std::max(job.rowCount, 0);
-        source += static_cast<ptrdiff_t>(job.sourcePitch) * std::max(job.rowCount, 0);
+    } else if (w > 0 && leftSkip == 0 && w == p->width) {
+        CopyWholeRows(target, targetStep, source, sourcePitch, rows, w);
+    } else if (w > 0) {
+        for (int r = 0; r < rows; ++r) {
+            CopyRow(target + r * targetStep, source + r * sourcePitch, w, leftSkip);
+        }
     }
-    job.targetRow = target;
-    job.sourceRow = source;
+    job.targetRow = target + targetStep * rows;
+    job.sourceRow = source + sourcePitch * rows;
 }
-
 // ---- Every other routine ----
 
 // One row, unscaled. Source column c lands on visible column c - skip (mirrored: counted from

@@ -8,12 +8,13 @@
 #include <cstdlib>
 
 #include "plexa/Pattern.h"
+#include "plexa/PatternTable.h"
 
 namespace {
 
 // A pattern that can be drawn: one byte per pixel and its rows built.
 const PatternEntry* Drawable(int number) {
-    const PatternEntry* p = PatGetEntry(number);
+    const PatternEntry* p = plexa_detail::Slot(number);
     return p && p->bytesPerPixel == 1 && p->rows ? p : nullptr;
 }
 

@@ -12,13 +12,18 @@
 #include "base/Format.h"
 #include "base/Stream.h"
 #include "plexa/PatDraw.h"
+#include "plexa/PatternTable.h"
 #include "plexa/RunFormat.h"
 
 using namespace plexa_runs;
+using plexa_detail::g_patternCount;
+using plexa_detail::g_patternSlots;
+
+PatternEntry plexa_detail::g_patternSlots[kPatternSlots] = {};
+int plexa_detail::g_patternCount = 0;
 
 namespace {
 
-constexpr size_t kArchiveHeader = 12;     // magic, version, count, palette offset
 constexpr size_t kArchiveEntries = 1036;  // after the 1024-byte palette
 constexpr size_t kBitmapInfoSize = sizeof(BITMAPINFO256);
 
@@ -31,10 +36,8 @@ struct PatternSource {
 };
 
 struct Store {
-    PatternEntry slots[kPatternSlots] = {};
     // A pattern that leaves its archive keeps its name in a copy of its own.
     std::string ownedNames[kPatternSlots];
-    int count = 0;
     PatternSource sources[kPatternSources];
     int usedSources = 1;
     Store() { sources[0].kind = PAT_SOURCE_RUNTIME; }
@@ -46,7 +49,7 @@ Store& S() {
 }
 
 bool Exists(int n) {
-    return n >= 0 && n < S().count && S().slots[n].header;
+    return n >= 0 && n < g_patternCount && g_patternSlots[n].header;
 }
 
 int16_t Get16(const uint8_t* p) {
@@ -80,13 +83,12 @@ const BITMAPINFOHEADER* BitmapHeader(const PatternEntry& p) {
 }
 
 void MarkEmpty(int n) {
-    S().slots[n] = PatternEntry{};
+    g_patternSlots[n] = PatternEntry{};
     S().ownedNames[n].clear();
 }
 
 void TrimCount() {
-    Store& s = S();
-    while (s.count > 0 && !s.slots[s.count - 1].header) --s.count;
+    while (g_patternCount > 0 && !g_patternSlots[g_patternCount - 1].header) --g_patternCount;
 }
 
 // Drops one reference of the pattern to its source.
@@ -172,17 +174,17 @@ bool ReadEntries(const std::vector<uint8_t>& img, int version, int n, std::vecto
             if (headerLength >= nameField + 18) e.bitsPerPixel = h[14 + nameField];
         }
         if (e.width < 0 || e.storedHeight < 0 || e.visibleHeight < 0 ||
-            e.visibleHeight > e.storedHeight || e.key < -1 || e.key > 255)
+            e.visibleHeight > e.storedHeight)
             return false;
         e.data = at + headerLength;
         const size_t bytes = static_cast<size_t>(e.pitch) * static_cast<size_t>(e.storedHeight);
         if (e.data + bytes > size) return false;
-        if (e.bitsPerPixel == 8) {
-            for (int r = 0; r < e.storedHeight; ++r) {
-                if (!RowIsSound(&img[e.data + static_cast<size_t>(r) * e.pitch], e.pitch, e.width,
-                                e.key < 0))
-                    return false;
-            }
+        // Every row is checked, whatever its bits per pixel: editing and decoding address the
+        // rows a byte per pixel too.
+        for (int r = 0; r < e.storedHeight; ++r) {
+            if (!RowIsSound(&img[e.data + static_cast<size_t>(r) * e.pitch], e.pitch, e.width,
+                            e.key < 0))
+                return false;
         }
         out.push_back(e);
         at = e.data + bytes;
@@ -235,16 +237,16 @@ bool RawView(const PatternEntry& p, PlexaView* view) {
 }  // namespace
 
 const PatternEntry* PatGetEntry(int number) {
-    return Exists(number) ? &S().slots[number] : nullptr;
+    return Exists(number) ? &g_patternSlots[number] : nullptr;
 }
 
 int PatGetCount() {
-    return S().count;
+    return g_patternCount;
 }
 
 const RGBQUAD* PatGetPalette(int number) {
     if (!Exists(number)) return nullptr;
-    const uint8_t* header = S().slots[number].header;
+    const uint8_t* header = g_patternSlots[number].header;
     return reinterpret_cast<const RGBQUAD*>(header + Load32(header));
 }
 
@@ -313,9 +315,9 @@ int PatEntryDAR(int first, int count, int kind, std::vector<uint8_t> image) {
     }
 
     for (int i = first; i < first + n; ++i) PatFree(i);
-    if (s.count < first + n) {
-        for (int i = s.count; i < first + n; ++i) MarkEmpty(i);
-        s.count = first + n;
+    if (g_patternCount < first + n) {
+        for (int i = g_patternCount; i < first + n; ++i) MarkEmpty(i);
+        g_patternCount = first + n;
     }
 
     int src = s.usedSources;
@@ -337,7 +339,7 @@ int PatEntryDAR(int first, int count, int kind, std::vector<uint8_t> image) {
     const uint8_t* base = source.image.data();
     for (int i = 0; i < n; ++i) {
         const EntryInfo& e = entries[i];
-        PatternEntry& p = s.slots[first + i];
+        PatternEntry& p = g_patternSlots[first + i];
         p = PatternEntry{};
         p.source = static_cast<uint16_t>(src);
         p.header = base + 8;
@@ -361,7 +363,7 @@ int PatEntryDAR(int first, int count, int kind, std::vector<uint8_t> image) {
 int PatAlloc2(PlexaView* view, int number, int w, int h, const RGBQUAD* palette, int fill,
               int key) {
     Store& s = S();
-    if (number < 0) number = s.count;
+    if (number < 0) number = g_patternCount;
     if (number >= kPatternSlots) return -1;
     // Widths and heights are stored in 16 bits; anything else would make the rows and the
     // recorded size disagree.
@@ -369,16 +371,24 @@ int PatAlloc2(PlexaView* view, int number, int w, int h, const RGBQUAD* palette,
         PlexaError(PLEXA_ERR_MEMORY, FormatString("PatAlloc2 %dx%d", w, h));
         return -1;
     }
-    if (!palette) {
-        for (int i = s.count - 1; i >= 0; --i) {
-            if (s.slots[i].header) {
-                palette = PatGetPalette(i);
-                break;
+    // The colours are copied before anything is freed: they may belong to the very pattern
+    // that this one replaces.
+    RGBQUAD colours[256];
+    bool haveColours = false;
+    if (palette) {
+        std::memcpy(colours, palette, sizeof colours);
+        haveColours = true;
+    } else {
+        for (int i = g_patternCount - 1; i >= 0 && !haveColours; --i) {
+            if (const RGBQUAD* pal = PatGetPalette(i)) {
+                std::memcpy(colours, pal, sizeof colours);
+                haveColours = true;
             }
         }
     }
-    if (number < s.count && s.slots[number].header) PatFree(number);
-    for (int i = s.count; i <= number; ++i) MarkEmpty(i);
+    palette = haveColours ? colours : nullptr;
+    if (number < g_patternCount && g_patternSlots[number].header) PatFree(number);
+    for (int i = g_patternCount; i <= number; ++i) MarkEmpty(i);
 
     PatternEntry p{};
     p.source = 0;
@@ -420,15 +430,15 @@ int PatAlloc2(PlexaView* view, int number, int w, int h, const RGBQUAD* palette,
         PlexaError(PLEXA_ERR_MEMORY, FormatString("PatAlloc2:%dx%d", w, h));
         return -1;
     }
-    s.slots[number] = p;
-    s.count = std::max(s.count, number + 1);
+    g_patternSlots[number] = p;
+    g_patternCount = std::max(g_patternCount, number + 1);
     ++s.sources[0].refCount;
     s.sources[0].kind = PAT_SOURCE_RUNTIME;
     if (view) {
         if (key < 0)
-            RowsView(s.slots[number], view);
+            RowsView(g_patternSlots[number], view);
         else
-            RawView(s.slots[number], view);
+            RawView(g_patternSlots[number], view);
     }
     return number;
 }
@@ -446,7 +456,7 @@ int PatAlloc(int number, int w, int h, int fill, int key) {
 
 int PatLock(PlexaView* view, int number) {
     if (!view || !Exists(number)) return 0;
-    PatternEntry& p = S().slots[number];
+    PatternEntry& p = g_patternSlots[number];
     if (p.key < 0) {
         if (!p.rows) return 0;
         RowsView(p, view);
@@ -480,7 +490,7 @@ int PatLock(PlexaView* view, int number) {
 
 int PatUnlock(const PlexaView& view, int number) {
     if (!Exists(number)) return 0;
-    PatternEntry& p = S().slots[number];
+    PatternEntry& p = g_patternSlots[number];
     if (p.raw && view.bits == p.raw) {
         PatRebuildDAR(number);
         return 1;
@@ -531,7 +541,7 @@ int PatBuildDAR(PatternEntry* slot) {
 int PatRebuildDAR(int number) {
     if (!Exists(number)) return 1;
     Store& s = S();
-    PatternEntry& p = s.slots[number];
+    PatternEntry& p = g_patternSlots[number];
     if (!p.raw) return 1;
     if (p.source != 0) {  // from an archive: becomes a run-time pattern
         if (p.name) {
@@ -555,24 +565,23 @@ int PatRebuildDAR(int number) {
 
 void PatFree(int number) {
     if (!Exists(number)) return;
-    Store& s = S();
-    PatternEntry& p = s.slots[number];
+    PatternEntry& p = g_patternSlots[number];
     const bool ownsHeader = p.raw || p.source == 0;
     ReleaseSource(p);  // drops rows that pointed into an archive
     if (ownsHeader) std::free(const_cast<uint8_t*>(p.header));
     std::free(p.rows);
     MarkEmpty(number);
-    if (number == s.count - 1) TrimCount();
+    if (number == g_patternCount - 1) TrimCount();
 }
 
 void PatFreeAll(int first) {
     first = std::max(first, 0);
-    while (S().count > first) {
-        const int last = S().count - 1;
-        if (S().slots[last].header)
+    while (g_patternCount > first) {
+        const int last = g_patternCount - 1;
+        if (g_patternSlots[last].header)
             PatFree(last);
         else
-            --S().count;
+            --g_patternCount;
     }
 }
 

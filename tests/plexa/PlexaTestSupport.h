@@ -51,12 +51,15 @@ protected:
     void SetUp() override {
         PatFreeAll(0);
         PlexaSetErrorHandler([this](const std::string& text) { errors.push_back(text); });
+        PlexaSetDebugOutput([this](const std::string& line) { debugLines.push_back(line); });
     }
     void TearDown() override {
         PatFreeAll(0);
         PlexaSetErrorHandler(nullptr);
+        PlexaSetDebugOutput(nullptr);
     }
     std::vector<std::string> errors;
+    std::vector<std::string> debugLines;
 };
 
 // Builds archive images byte by byte, so that tests can make any header length, any run
@@ -77,6 +80,14 @@ public:
         std::string name;
         int bitsPerPixel = 8;
     };
+    static Fields Make(int width, int storedHeight, int pitch, int key) {
+        Fields f;
+        f.width = width;
+        f.storedHeight = storedHeight;
+        f.pitch = pitch;
+        f.key = key;
+        return f;
+    }
 
     // The header of an entry, cut or padded to length bytes (8, 14, 16 + name, name + 18, ...).
     static std::vector<uint8_t> Header(const Fields& f, int length) {
