@@ -1,6 +1,7 @@
 // The whole colour-table build from an empty cache (six blended tables, the two fixed ones,
 // both maps, and the files written), beside the naive peer: the same tables filled by a
-// brute-force nearest-colour search over the palette. Also loading from a valid cache.
+// brute-force nearest-colour search over the palette on one thread. Also the narrowed search
+// on one thread, and loading from a valid cache.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -20,14 +21,14 @@ namespace {
 using Palette = std::array<RGBQUAD, 256>;
 
 // Laid out like the game's palette: black, a dark text ramp at 10..13, white at 255, and
-// sixteen-step ramps of fifteen hues between.
+// sixteen-step ramps of sixteen hues, dark to nearly white, between.
 Palette GameLikePalette() {
     Palette p{};
     for (int i = 0; i < 256; ++i) {
         const int hue = i / 16, step = i % 16;
-        const int r = (hue & 1 ? 255 : 60) * (step + 1) / 16;
-        const int g = (hue & 2 ? 255 : 90) * (step + 1) / 16;
-        const int b = (hue & 4 ? 255 : 120) * (step + 1) / 16 + (hue & 8 ? 20 : 0);
+        const int r = (hue & 1 ? 255 : 60) * (step + 1) / 17;
+        const int g = (hue & 2 ? 255 : 90) * (step + 1) / 17;
+        const int b = (hue & 4 ? 255 : 120) * (step + 1) / 17 + (hue & 8 ? 20 : 0);
         p[i] = RGBQUAD{static_cast<uint8_t>(std::min(b, 255)), static_cast<uint8_t>(g),
                        static_cast<uint8_t>(r), 0};
     }
@@ -76,7 +77,31 @@ void BM_RopSetBuildFromNothing(benchmark::State& state) {
     }
     fs::remove_all(fs::path(dir).parent_path());
 }
-BENCHMARK(BM_RopSetBuildFromNothing)->Arg(0)->Arg(1)->ArgName("randomPalette")->Unit(benchmark::kMillisecond);
+// Wall-clock time: the blended tables are computed on worker threads.
+BENCHMARK(BM_RopSetBuildFromNothing)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("randomPalette")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same six tables and two maps computed one after another on this thread, no files: the
+// matcher's own speed.
+void BM_TablesOnOneThread(benchmark::State& state) {
+    const Palette& pal = PaletteFor(state);
+    RopSet set;
+    for (auto _ : state) {
+        for (int k = 1; k <= 6; ++k) TranslucentRop(pal.data(), set.tables[k], 0, 255, 100 * k / 7);
+        TblGrayScale(pal.data(), set.grayscale, 0, 255, 0, 255);
+        TblFade(set.halfDark, pal.data(), pal.data(), 0, 50);
+        benchmark::DoNotOptimize(set.tables[3][12345]);
+    }
+}
+BENCHMARK(BM_TablesOnOneThread)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("randomPalette")
+    ->Unit(benchmark::kMillisecond);
 
 void BM_RopSetLoadFromCache(benchmark::State& state) {
     const Palette& pal = PaletteFor(state);
@@ -90,7 +115,11 @@ void BM_RopSetLoadFromCache(benchmark::State& state) {
     }
     fs::remove_all(fs::path(dir).parent_path());
 }
-BENCHMARK(BM_RopSetLoadFromCache)->Arg(0)->Arg(1)->ArgName("randomPalette")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RopSetLoadFromCache)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("randomPalette")
+    ->Unit(benchmark::kMillisecond);
 
 // The naive peer: every blended colour matched by looking at all 252 listed entries.
 uint8_t Nearest(const Palette& pal, int r, int g, int b) {
@@ -123,9 +152,9 @@ void BM_BruteForceBuild(benchmark::State& state) {
             for (int s = 0; s < 256; ++s)
                 for (int t = 0; t < 256; ++t) {
                     auto mix = [&](int a, int b) { return a + (b - a) * alpha / 100; };
-                    table[s * 256 + t] =
-                        Nearest(pal, mix(pal[t].rgbRed, pal[s].rgbRed),
-                                mix(pal[t].rgbGreen, pal[s].rgbGreen), mix(pal[t].rgbBlue, pal[s].rgbBlue));
+                    table[s * 256 + t] = Nearest(pal, mix(pal[t].rgbRed, pal[s].rgbRed),
+                                                 mix(pal[t].rgbGreen, pal[s].rgbGreen),
+                                                 mix(pal[t].rgbBlue, pal[s].rgbBlue));
                 }
         }
         for (int i = 0; i < 256; ++i) {
@@ -133,16 +162,21 @@ void BM_BruteForceBuild(benchmark::State& state) {
             const int level = (c.rgbBlue + 4 * c.rgbGreen + 2 * c.rgbRed) * 100 / 1785;
             auto ramp = [&](int a, int b) { return a + (b - a) * level / 100; };
             grey[i] = Nearest(pal, ramp(pal[0].rgbRed, pal[255].rgbRed),
-                              ramp(pal[0].rgbGreen, pal[255].rgbGreen), ramp(pal[0].rgbBlue, pal[255].rgbBlue));
-            dark[i] = Nearest(pal, c.rgbRed - c.rgbRed * 50 / 100, c.rgbGreen - c.rgbGreen * 50 / 100,
-                              c.rgbBlue - c.rgbBlue * 50 / 100);
+                              ramp(pal[0].rgbGreen, pal[255].rgbGreen),
+                              ramp(pal[0].rgbBlue, pal[255].rgbBlue));
+            dark[i] = Nearest(pal, c.rgbRed - c.rgbRed * 50 / 100,
+                              c.rgbGreen - c.rgbGreen * 50 / 100, c.rgbBlue - c.rgbBlue * 50 / 100);
         }
         benchmark::DoNotOptimize(tables.data());
         benchmark::DoNotOptimize(grey);
         benchmark::DoNotOptimize(dark);
     }
 }
-BENCHMARK(BM_BruteForceBuild)->Arg(0)->Arg(1)->ArgName("randomPalette")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BruteForceBuild)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("randomPalette")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,8 +1,14 @@
 // The narrowed palette search behind every blending table and colour map.
 #include "plexa/ColorMatch.h"
 
+#include "plexa/ColorMatchWalk.h"
+
 #include <algorithm>
 #include <cstdlib>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 void PlexaColorMatchInit(const RGBQUAD* palette, PlexaColorIndex* index) {
     if (!palette || !index) {
@@ -30,57 +36,58 @@ void PlexaColorMatchInit(const RGBQUAD* palette, PlexaColorIndex* index) {
 
 namespace {
 
-struct Difference {
-    int distance;  // sum of the channel differences
-    int spread;    // the largest of them
-};
-
-inline Difference Compare(const RGBQUAD& entry, int r, int g, int b) {
-    const int dr = std::abs(entry.rgbRed - r);
-    const int dg = std::abs(entry.rgbGreen - g);
-    const int db = std::abs(entry.rgbBlue - b);
-    return {dr + dg + db, std::max(dr, std::max(dg, db))};
-}
-
-uint8_t MatchOne(const RGBQUAD* palette, const PlexaColorIndex& index, const RGBQUAD& wanted,
-                 int candidate) {
-    const int r = wanted.rgbRed, g = wanted.rgbGreen, b = wanted.rgbBlue;
-    int best = candidate;
-    const Difference first = Compare(palette[candidate], r, g, b);
-    // An exact candidate is the answer as it stands, even where a listed entry has the same
-    // colour: callers pass the index they would rather keep.
-    if (first.distance == 0) return static_cast<uint8_t>(candidate);
-    int bestDistance = first.distance;
-    int m = first.spread;
-    // Positions from..to, both included. The end is taken from the end mark when the spread
-    // reaches past the last red, so that entries of red 255 after the first one are still
-    // visited and an exact match there is always found.
-    int from = index.start[std::max(r - m, 0)];
-    int to = index.start[std::min(r + m, 256)];
-    for (int at = from; at <= to && at < index.count;) {
-        const int k = index.list[at];
-        const RGBQUAD& e = palette[k];
-        if (std::abs(e.rgbGreen - g) > m || std::abs(e.rgbBlue - b) > m) {
-            ++at;
-            continue;
-        }
-        const Difference d = Compare(e, r, g, b);
-        if (d.distance == 0) return static_cast<uint8_t>(k);
-        if (d.distance >= bestDistance) {
-            ++at;
-            continue;
-        }
-        best = k;
-        bestDistance = d.distance;
-        m = d.spread;
-        // Narrow the walk to the reds within the new spread; below the lower bound the walk
-        // gives up even on entries that might still be a little closer.
-        from = index.start[std::max(r - m + 1, 0)];
-        to = index.start[std::min(r + m, 256)];
-        at = std::max(at + 1, from);
+#if defined(__SSE2__)
+struct NarrowScan {
+    static constexpr int kWidth = 16;
+    static uint64_t Mask(const Listed& l, int at, int r, int g, int b, int m, int S) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i vr = _mm_set1_epi16(static_cast<int16_t>(r));
+        const __m128i vg = _mm_set1_epi16(static_cast<int16_t>(g));
+        const __m128i vb = _mm_set1_epi16(static_cast<int16_t>(b));
+        const __m128i vm = _mm_set1_epi16(static_cast<int16_t>(m));
+        const __m128i vs = _mm_set1_epi16(static_cast<int16_t>(S));
+        auto eight = [&](int from) {
+            auto absDiff = [&](const int16_t* p, __m128i v) {
+                const __m128i d =
+                    _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)), v);
+                return _mm_max_epi16(d, _mm_sub_epi16(zero, d));
+            };
+            const __m128i dr = absDiff(l.r, vr);
+            const __m128i dg = absDiff(l.g, vg);
+            const __m128i db = absDiff(l.b, vb);
+            const __m128i far = _mm_or_si128(_mm_cmpgt_epi16(dg, vm), _mm_cmpgt_epi16(db, vm));
+            const __m128i closer = _mm_cmpgt_epi16(vs, _mm_add_epi16(dr, _mm_add_epi16(dg, db)));
+            return _mm_andnot_si128(far, closer);
+        };
+        return static_cast<uint16_t>(_mm_movemask_epi8(_mm_packs_epi16(eight(at), eight(at + 8))));
     }
-    return static_cast<uint8_t>(best);
+};
+#else
+struct NarrowScan {
+    static constexpr int kWidth = 16;
+    static uint64_t Mask(const Listed& l, int at, int r, int g, int b, int m, int S) {
+        uint64_t mask = 0;
+        for (int i = 0; i < kWidth; ++i) {
+            const int dr = std::abs(l.r[at + i] - r), dg = std::abs(l.g[at + i] - g),
+                      db = std::abs(l.b[at + i] - b);
+            if (dg <= m && db <= m && dr + dg + db < S) mask |= uint64_t{1} << i;
+        }
+        return mask;
+    }
+};
+#endif
+
+#if defined(QV_COLORMATCH_WIDE)
+// Whether to take the 256-bit walk: on a processor with AVX2, unless QV_COLORMATCH_WIDTH=128
+// holds it to the 128-bit one (so that both can be tested on one machine).
+bool UseWideWalk() {
+    static const bool wide = [] {
+        const char* limit = std::getenv("QV_COLORMATCH_WIDTH");
+        return __builtin_cpu_supports("avx2") && !(limit && std::atoi(limit) == 128);
+    }();
+    return wide;
 }
+#endif
 
 }  // namespace
 
@@ -92,8 +99,12 @@ void PlexaColorMatch(uint8_t* out, int first, int last, const RGBQUAD* palette,
     }
     first = std::max(first, 0);
     last = std::min(last, 255);
-    for (int i = first; i <= last; ++i) {
-        const int candidate = useCandidates ? colours[i].rgbReserved : i;
-        out[i] = MatchOne(palette, *index, colours[i], candidate);
+    if (first > last) return;
+#if defined(QV_COLORMATCH_WIDE)
+    if (UseWideWalk()) {
+        PlexaColorMatchWide(out, first, last, palette, *index, colours, useCandidates);
+        return;
     }
+#endif
+    MatchRange<NarrowScan>(out, first, last, palette, *index, colours, useCandidates);
 }

@@ -33,7 +33,7 @@ bool WriteRopToFile(const uint8_t* table, const std::string& path);
 // Entry i = i.
 void TblIdentity(uint8_t* map);
 // Entries first..last (cut to 0..255) take the colour of their brightness on the ramp from
-// palette[dark] (black) to palette[bright] (white), matched back to the palette.
+// palette[dark] to palette[bright], matched back to the palette.
 void TblGrayScale(const RGBQUAD* palette, uint8_t* map, int first, int last, int dark, int bright);
 // All 256 entries: colours[i] moved percent of the way to target (0x00RRGGBB, blue in the low
 // byte), matched to the palette.

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "base/Paths.h"
 #include "plexa/Rop.h"
@@ -97,24 +99,43 @@ void RopSet::Build(const RGBQUAD palette[256], const std::string& cacheDir,
         if (tables[7]) VisibleRop(tables[7], s);
     }
 
-    // 4. The blended tables, from the cache or computed.
+    // 4. The blended tables, from the cache or computed. The six are independent, so those
+    // that have to be computed are computed side by side on worker threads while this one
+    // shows the progress and writes each table in turn; the build still returns only when
+    // all are done.
+    bool fromCache[8] = {};
+    for (int k = 1; k <= 6; ++k)
+        fromCache[k] = tables[k] && keyValid &&
+                       ReadStart(dir + FormatString("/trans%02d.rop", k), tables[k],
+                                 kRopTableSize) == kRopTableSize;
+    auto compute = [&](int k) { TranslucentRop(palette, tables[k], 0, 255, 100 * k / 7); };
+    std::thread workers[8];
+    for (int k = 1; k <= 6; ++k) {
+        if (!tables[k] || fromCache[k]) continue;
+        try {
+            workers[k] = std::thread(compute, k);
+        } catch (const std::system_error&) {
+            // No thread to be had: this one computes the table when its turn comes.
+        }
+    }
     bool allLoaded = true;
     bool writable = true;  // every table computed so far is on disk
     for (int k = 1; k <= 6; ++k) {
-        uint8_t* table = tables[k];
-        if (!table) {
+        if (!tables[k]) {
             allLoaded = false;
             writable = false;  // its file may still hold another palette's table
             continue;
         }
-        const std::string path = dir + FormatString("/trans%02d.rop", k);
-        if (keyValid && ReadStart(path, table, kRopTableSize) == kRopTableSize) continue;
+        if (fromCache[k]) continue;
         allLoaded = false;
         if (progress) progress(FormatString("ROP作成中...%d/%d", k, 6));
-        TranslucentRop(palette, table, 0, 255, 100 * k / 7);
+        if (workers[k].joinable())
+            workers[k].join();
+        else
+            compute(k);
         // One failure means the folder cannot take the cache this time: report it once and
         // go on with the computed tables rather than ask the player six times.
-        if (writable) writable = WriteRopToFile(table, path);
+        if (writable) writable = WriteRopToFile(tables[k], dir + FormatString("/trans%02d.rop", k));
     }
 
     // 5. The key, once every table on disk belongs to this palette. When everything came from

@@ -155,6 +155,57 @@ TEST_F(ColorMatchTest, NarrowedSearchResults) {
     }
 }
 
+// The walk written out step by step, one position at a time, to hold the matcher's faster
+// scan to exactly the same answers.
+int ReferenceWalk(const Palette& pal, const PlexaColorIndex& index, const RGBQUAD& c, int a) {
+    const int R = c.rgbRed, G = c.rgbGreen, B = c.rgbBlue;
+    auto spread = [&](int k) {
+        return std::max({std::abs(pal[k].rgbRed - R), std::abs(pal[k].rgbGreen - G),
+                         std::abs(pal[k].rgbBlue - B)});
+    };
+    int best = a, S = ColourDistance(pal[a], c), m = spread(a);
+    if (S == 0) return a;
+    int from = index.start[std::max(R - m, 0)];
+    int to = index.start[std::min(R + m, 256)];
+    for (int at = from; at <= to && at < index.count; ++at) {
+        if (at < from) at = from;
+        if (at > to || at >= index.count) break;
+        const int k = index.list[at];
+        if (std::abs(pal[k].rgbGreen - G) > m || std::abs(pal[k].rgbBlue - B) > m) continue;
+        const int s = ColourDistance(pal[k], c);
+        if (s == 0) return k;
+        if (s >= S) continue;
+        best = k;
+        S = s;
+        m = spread(k);
+        from = index.start[std::max(R - m + 1, 0)];
+        to = index.start[std::min(R + m, 256)];
+    }
+    return best;
+}
+
+TEST_F(ColorMatchTest, AgreesWithTheStepByStepWalk) {
+    std::mt19937 rng(99);
+    const std::vector<Palette> palettes = {DistinctPalette(11), GreyPalette(), GameLikePalette()};
+    for (const Palette& pal : palettes) {
+        PlexaColorIndex index;
+        PlexaColorMatchInit(pal.data(), &index);
+        for (int round = 0; round < 200; ++round) {
+            RGBQUAD colours[256];
+            for (auto& c : colours)
+                c = RGBQUAD{static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()),
+                            static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())};
+            uint8_t out[256];
+            const bool withCandidates = round % 2 == 0;
+            PlexaColorMatch(out, 0, 255, pal.data(), &index, colours, withCandidates);
+            for (int i = 0; i < 256; ++i) {
+                const int a = withCandidates ? colours[i].rgbReserved : i;
+                ASSERT_EQ(out[i], ReferenceWalk(pal, index, colours[i], a)) << round << " " << i;
+            }
+        }
+    }
+}
+
 TEST_F(ColorMatchTest, OnlyTheRangeAskedForIsWritten) {
     const Palette pal = GreyPalette();
     PlexaColorIndex index;

@@ -60,14 +60,14 @@ inline Palette GreyPalette() {
 }
 
 // A palette laid out like the game's: black at 0, a dark text ramp at 10..13, white at 255,
-// and ramps of fifteen hues from dark to light in between.
+// and ramps of sixteen hues from dark to nearly white in between.
 inline Palette GameLikePalette() {
     Palette p{};
     for (int i = 0; i < 256; ++i) {
         const int hue = i / 16, step = i % 16;
-        const int r = (hue & 1 ? 255 : 60) * (step + 1) / 16;
-        const int g = (hue & 2 ? 255 : 90) * (step + 1) / 16;
-        const int b = (hue & 4 ? 255 : 120) * (step + 1) / 16 + (hue & 8 ? 20 : 0);
+        const int r = (hue & 1 ? 255 : 60) * (step + 1) / 17;
+        const int g = (hue & 2 ? 255 : 90) * (step + 1) / 17;
+        const int b = (hue & 4 ? 255 : 120) * (step + 1) / 17 + (hue & 8 ? 20 : 0);
         p[i] = RGBQUAD{static_cast<uint8_t>(std::min(b, 255)), static_cast<uint8_t>(g),
                        static_cast<uint8_t>(r), 0};
     }
