@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "audio/MidiFile.h"
 #include "audio/SoundBank.h"
 #include "base/Paths.h"
 
@@ -30,6 +31,10 @@ struct CSdlSoundBackend::Impl {
     SdlSoundOptions options;
     int frequency = 0;
     std::vector<Mix_Chunk*> samples;  // handle h is samples[h - 1]
+    // Wave music streams from its bytes; forms the streaming decoder lacks (ADPCM) are decoded
+    // whole and loop on a channel of their own.
+    std::vector<uint8_t> musicBytes;
+    Mix_Music* music = nullptr;
     Mix_Chunk* musicChunk = nullptr;
 
     bool synthTried = false;
@@ -58,6 +63,13 @@ struct CSdlSoundBackend::Impl {
     }
 
     void StopMusic() {
+        if (music) {
+            Mix_HaltMusic();
+            Mix_FreeMusic(music);
+            music = nullptr;
+        }
+        musicBytes.clear();
+        musicBytes.shrink_to_fit();
         Mix_HaltChannel(kMusicVoiceChannel);
         if (musicChunk) {
             Mix_FreeChunk(musicChunk);
@@ -189,10 +201,17 @@ void CSdlSoundBackend::StopChannel(int channel) {
 void CSdlSoundBackend::PlayWaveMusic(const std::string&, std::vector<uint8_t> bytes) {
     m->StopMusic();
     if (bytes.empty()) return;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!rw) return;
-    // Decoded whole, like the effects: the mixer then plays it from memory, looping.
-    m->musicChunk = Mix_LoadWAV_RW(rw, 1);
+    m->musicBytes = std::move(bytes);
+    const auto size = static_cast<int>(m->musicBytes.size());
+    if (SDL_RWops* rw = SDL_RWFromConstMem(m->musicBytes.data(), size)) {
+        m->music = Mix_LoadMUSType_RW(rw, MUS_WAV, 1);
+        if (m->music && Mix_PlayMusic(m->music, -1) == 0) return;
+        if (m->music) Mix_FreeMusic(m->music);
+        m->music = nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(m->musicBytes.data(), size);
+    if (rw) m->musicChunk = Mix_LoadWAV_RW(rw, 1);
+    m->musicBytes.clear();
     if (!m->musicChunk) return;
     Mix_Volume(kMusicVoiceChannel, MIX_MAX_VOLUME);
     Mix_PlayChannel(kMusicVoiceChannel, m->musicChunk, -1);
@@ -200,11 +219,13 @@ void CSdlSoundBackend::PlayWaveMusic(const std::string&, std::vector<uint8_t> by
 
 void CSdlSoundBackend::PlayMidi(const std::string&, std::vector<uint8_t> bytes) {
     m->StopMusic();
-    if (bytes.empty() || !m->EnsureSynth()) return;
+    // Only a song the player is sure to read, and that lasts, is safe to loop.
+    std::optional<std::vector<uint8_t>> song = NormalizeMidiFile(bytes.data(), bytes.size());
+    if (!song || !m->EnsureSynth()) return;
     fluid_synth_sysex(m->synth, kGsReset, sizeof kGsReset, nullptr, nullptr, nullptr, 0);
     m->player = new_fluid_player(m->synth);
     if (!m->player) return;
-    if (fluid_player_add_mem(m->player, bytes.data(), bytes.size()) != FLUID_OK ||
+    if (fluid_player_add_mem(m->player, song->data(), song->size()) != FLUID_OK ||
         fluid_player_set_loop(m->player, -1) != FLUID_OK ||
         fluid_player_play(m->player) != FLUID_OK) {
         delete_fluid_player(m->player);

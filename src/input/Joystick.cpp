@@ -47,7 +47,9 @@ void CJoystickReader::Update() {
     if (!m_pDevice) return;
     m_pDevice->Refresh();
     if (!m_bAvailable) {
-        if (m_pDevice->GetDeviceCount() == m_nTriedCount) return;
+        // Look again when pads come or go, and now and then for one that would not answer.
+        if (m_pDevice->GetDeviceCount() == m_nTriedCount && ++m_nIdlePolls < kRetryPolls) return;
+        m_nIdlePolls = 0;
         Acquire();
         if (!m_bAvailable) return;
     }

@@ -38,6 +38,8 @@ public:
     // Joystick keys: 0 up, 1 down, 2 left, 3 right, 4 + i button i + 1.
     enum { kUp = 0, kDown = 1, kLeft = 2, kRight = 3, kButton1 = 4, kButton2 = 5 };
     static constexpr int kButtonCount = 2;
+    // Polls (a second of ticks) between attempts at a pad that is there but does not answer.
+    static constexpr int kRetryPolls = 100;
 
     // Takes the first joystick, else the second. device may be null (no joystick support).
     explicit CJoystickReader(IJoystickDevice* device);
@@ -67,5 +69,6 @@ private:
     bool m_bAvailable = false;
     int m_nId = -1;
     int m_nTriedCount = -1;  // device count at the last failed attempt
+    int m_nIdlePolls = 0;    // polls since then
     uint32_t m_xLow = 0, m_xHigh = 0, m_yLow = 0, m_yHigh = 0;
 };
