@@ -1,5 +1,9 @@
 #include "game/Game.h"
 
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
 #include "audio/SoundBackend.h"
 #include "audio/SoundBank.h"
 #include "base/Exceptions.h"
@@ -21,17 +25,58 @@ namespace {
 // leave the player guessing.
 constexpr const char* kNoErrorText = "エラーが発生しました。";
 
-// The build's progress line, drawn over the top-left corner of the display with the drawing
-// context's defaults and shown at once: the build blocks the loop, so nothing else would show
-// it.
-void ShowRopProgress(IGameFrame* frame, PLEXA* display, const std::string& text) {
-    if (!display) return;
-    if (PlexaDC* dc = PlexaGetDC(display)) {
-        PlexaDCTextOut(dc, 0, 0, text);
-        PlexaReleaseDC(display);
+// The colour-table build's progress line. The build blocks the loop, so the line is drawn over
+// the top-left corner of the display with the drawing context's defaults and shown at once.
+// What it covered is put back afterwards: the line belongs to the window, not to the picture, and
+// a first scene that draws only part of the screen (a message box) must not find it there.
+class CRopProgress {
+public:
+    CRopProgress(IGameFrame* frame, PLEXA* display) : m_pFrame(frame), m_pDisplay(display) {}
+    ~CRopProgress() { Restore(); }
+
+    void Show(const std::string& text) {
+        Save();
+        if (PlexaDC* dc = PlexaGetDC(m_pDisplay)) {
+            PlexaDCTextOut(dc, 0, 0, text);
+            PlexaReleaseDC(m_pDisplay);
+        }
+        if (m_pFrame) m_pFrame->PresentNow();
     }
-    frame->PresentNow();
-}
+
+private:
+    void Save() {
+        if (m_bSaved) return;
+        PlexaView view;
+        if (!PlexaGetView(&view, m_pDisplay)) return;
+        m_nWidth = view.width;
+        m_nHeight = view.height;
+        m_saved.resize(static_cast<size_t>(m_nWidth) * m_nHeight);
+        for (int y = 0; y < m_nHeight; ++y)
+            std::memcpy(&m_saved[static_cast<size_t>(y) * m_nWidth], Row(view, y), m_nWidth);
+        PlexaUnlock(m_pDisplay);
+        m_bSaved = true;
+    }
+    void Restore() {
+        if (!m_bSaved) return;
+        PlexaView view;
+        if (!PlexaGetView(&view, m_pDisplay)) return;
+        // Only when the buffer is still the one saved.
+        if (view.width == m_nWidth && view.height == m_nHeight)
+            for (int y = 0; y < m_nHeight; ++y)
+                std::memcpy(Row(view, y), &m_saved[static_cast<size_t>(y) * m_nWidth], m_nWidth);
+        PlexaUnlock(m_pDisplay);
+    }
+    static uint8_t* Row(const PlexaView& view, int y) {
+        return view.bits + view.firstRowOffset + static_cast<ptrdiff_t>(y) * view.rowStep;
+    }
+
+    IGameFrame* m_pFrame;
+    PLEXA* m_pDisplay;
+    bool m_bSaved = false;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    std::vector<uint8_t> m_saved;
+};
 
 void TraceEvent(int event, int a, int b) {
     // The play field sends EV_PLAY_TICK on every tick; a hundred lines a second would bury
@@ -74,9 +119,9 @@ void CGame::Init(IGameFrame* frame, CGameOptions options) {
         const std::string cacheDir = options.ropCacheDirectory.empty()
                                          ? RopCacheDirectory()
                                          : AddTrailingBackslash(options.ropCacheDirectory);
-        m_pRopSet->Build(m_pDisplay->colours, cacheDir, [this](const std::string& text) {
-            ShowRopProgress(m_pFrame, m_pDisplay, text);
-        });
+        CRopProgress progress(m_pFrame, m_pDisplay);
+        m_pRopSet->Build(m_pDisplay->colours, cacheDir,
+                         [&progress](const std::string& text) { progress.Show(text); });
     }
 
     std::unique_ptr<IJoystickDevice> joystick;
