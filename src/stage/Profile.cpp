@@ -145,8 +145,8 @@ void CProfileText::SetString(std::string_view section, std::string_view key,
         return;
     }
     const Line& after = lines[insertAt];
-    if (after.next == after.end) {
-        // The last line of the file had no line end of its own.
+    if (m_text[after.next - 1] != '\n') {
+        // The last line of the file had no line end of its own (at most a lone CR).
         m_text.insert(after.next, eol + entry);
     } else {
         m_text.insert(after.next, entry);

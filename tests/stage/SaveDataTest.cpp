@@ -272,6 +272,10 @@ TEST(Profile, GetAndSetFollowTheIniRules) {
     CProfileText noEnd("[S]\na=1");
     noEnd.SetString("S", "b", "2");
     EXPECT_EQ(noEnd.Text(), "[S]\na=1\nb=2\n");
+    CProfileText loneCr("[S]\na=1\r");
+    loneCr.SetString("S", "b", "2");
+    EXPECT_EQ(loneCr.GetString("S", "b"), "2");
+    EXPECT_EQ(loneCr.GetString("S", "a"), "1");
     CProfileText empty;
     empty.SetString("SaveData", "K", "V");
     EXPECT_EQ(empty.Text(), "[SaveData]\nK=V\n");

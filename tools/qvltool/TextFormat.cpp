@@ -176,6 +176,13 @@ void CheckEncodable(const Source& src, size_t lineNo, size_t column, const std::
                          " has no Shift_JIS (CP932) form and cannot be stored");
         }
     }
+    // A raw byte (\uF780..\uF7FF) that can begin a two-byte character would join with the
+    // byte after it when the file is read back, and the text would not come back as written.
+    std::string bytes = Utf8ToCp932(text);
+    if (Utf8ToCp932(Cp932ToUtf8(bytes)) != bytes)
+        src.Fail(lineNo, column,
+                 std::string(what) +
+                     ": a raw byte here would join with the character after it when read back");
 }
 
 // A whole number from lo to hi; on failure the message, and the offset in v it concerns.

@@ -244,10 +244,10 @@ int Unpack(const std::string& file, const std::string& dir, bool force) {
             CRefPtr<CQuilEditDoc> doc;
             LoadMapDocument(in, doc);
             s.file = SourceNameFor(s.name, used);
-            if (s.file.empty()) {
+            for (int n = i + 1; s.file.empty(); ++n) {
                 char numbered[32];
-                std::snprintf(numbered, sizeof numbered, "stage-%03d.txt", i + 1);
-                s.file = numbered;
+                std::snprintf(numbered, sizeof numbered, "stage-%03d", n);
+                if (used.insert(numbered).second) s.file = std::string(numbered) + ".txt";
             }
             texts.push_back(FormatStageText(*doc));
             source.stages.push_back(std::move(s));
