@@ -30,6 +30,17 @@ class Session(e2e.Session):
         return drawn
 
 
+    def main_window(self, game, timeout=20):
+        """The program's 640 x 480 window (message boxes carry the same title)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = [w for w in game.windows() if self.geometry(w)[2:] == (640, 480)]
+            if found or not game.running():
+                return found
+            time.sleep(0.1)
+        return []
+
+
 class StartAndClose(Session):
 
     def test_window_is_640_by_480_and_shows_the_title(self):
@@ -94,6 +105,42 @@ class SingleInstance(Session):
         self.assertNotIn(DOUBLE_START, first.output())
         self.close_window(main_window[0])
         self.assertEqual(first.wait_exit(15), 0, first.output())
+
+
+class CommandLine(Session):
+
+    def test_the_stage_file_named_and_its_quotes(self):
+        std = os.path.join(self.data_dir, "stages", "std.qvl")
+        cases = [
+            # (arguments, refused, event posted)
+            ([], False, "event: EV_TITLE 0 0"),  # the standard set
+            (['"%s"' % std], False, "event: EV_TITLE 0 0"),  # quotes left on by a launcher
+            (["/nowhere/Upper.QVL"], False, "event: EV_TITLE 0 0"),
+            (["/nowhere/one.qmp"], False, "event: EV_START 0 0"),
+            (["notes.txt"], True, None),
+            (['""'], True, None),  # two quotes alone are a file name, and not a stage file
+        ]
+        for args, refused, event in cases:
+            with self.subTest(args=args):
+                game = self.start(*args, name="run")
+                window = self.main_window(game)
+                self.assertTrue(window, game.output())
+                if refused:
+                    self.assertTrue(
+                        game.wait_output(message_line(TITLE, "サポートしていない拡張子です")),
+                        game.output())
+                    box = [w for w in game.wait_window(count=2) if w != window[0]]
+                    self.assertTrue(box, game.output())
+                    self.keys(box[0], "Return")
+                    time.sleep(0.3)
+                    self.assertNotIn("event: ", game.output())
+                else:
+                    self.assertTrue(game.wait_output(event), game.output())
+                    self.assertNotIn("サポートしていない拡張子です", game.output())
+                # Either way the program runs on, and closes when asked.
+                self.assertTrue(game.running())
+                self.close_window(window[0])
+                self.assertEqual(game.wait_exit(15), 0, game.output())
 
 
 class BadPatternArchive(Session):
