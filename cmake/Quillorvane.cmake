@@ -21,7 +21,9 @@ endif()
 # stages/ and manual/ side by side, exactly as the program looks for them.
 set(QV_STAGE_DIR ${CMAKE_BINARY_DIR})
 set(QV_DATA_OUT ${QV_STAGE_DIR}/data)
+# build/tools/<name>/ is each tool's own build folder, so the programs go one level down.
 set(QV_TOOLS_OUT ${CMAKE_BINARY_DIR}/tools)
+set(QV_TOOLS_BIN ${QV_TOOLS_OUT}/bin)
 set(QV_TESTS_OUT ${CMAKE_BINARY_DIR}/tests)
 
 # qv_library(name SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
@@ -39,7 +41,7 @@ function(qv_tool name)
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${QV_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QV_TOOLS_OUT})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QV_TOOLS_BIN})
 endfunction()
 
 # qv_test(name SOURCES ... [DEPS ...] [LABELS ...] [ENV ...])

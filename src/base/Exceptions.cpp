@@ -29,7 +29,7 @@ CArchiveException::CArchiveException(Cause cause, std::string fileName)
 CFileException::CFileException(std::string path, int errnoValue, std::string action)
     : m_strFileName(std::move(path)), m_lOsError(errnoValue) {
     m_strMessage = m_strFileName;
-    if (!action.empty()) m_strMessage += " を" + action + "できません";
+    if (!action.empty()) m_strMessage += " " + action;
     if (errnoValue != 0) {
         m_strMessage += m_strMessage.empty() ? "" : ": ";
         m_strMessage += std::strerror(errnoValue);

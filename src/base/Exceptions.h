@@ -39,7 +39,8 @@ public:
 
 class CFileException : public CException {
 public:
-    // errnoValue is the system's reason (an errno value); 0 when there is none.
+    // errnoValue is the system's reason (an errno value); 0 when there is none. action is the
+    // sentence that follows the path, such as "を開けません".
     CFileException(std::string path, int errnoValue, std::string action = {});
 
     std::string m_strFileName;

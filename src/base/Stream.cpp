@@ -43,7 +43,7 @@ bool CFile::TryOpen(const std::string& path, unsigned flags, int* errnoOut) {
 
 void CFile::Open(const std::string& path, unsigned flags) {
     int err = 0;
-    if (!TryOpen(path, flags, &err)) throw CFileException(path, err, "開く");
+    if (!TryOpen(path, flags, &err)) throw CFileException(path, err, "を開けません");
 }
 
 void CFile::Close() {
@@ -56,21 +56,21 @@ void CFile::Close() {
 void CFile::Fail(const char* action, int err) const { throw CFileException(m_strPath, err, action); }
 
 size_t CFile::Read(void* buffer, size_t n) {
-    if (!m_fp) Fail("読み込む", EBADF);
+    if (!m_fp) Fail("を読み込めません", EBADF);
     size_t got = std::fread(buffer, 1, n, m_fp);
-    if (got < n && std::ferror(m_fp)) Fail("読み込む", errno);
+    if (got < n && std::ferror(m_fp)) Fail("を読み込めません", errno);
     return got;
 }
 
 void CFile::Write(const void* buffer, size_t n) {
-    if (!m_fp) Fail("書き込む", EBADF);
-    if (n && std::fwrite(buffer, 1, n, m_fp) != n) Fail("書き込む", errno);
+    if (!m_fp) Fail("に書き込めません", EBADF);
+    if (n && std::fwrite(buffer, 1, n, m_fp) != n) Fail("に書き込めません", errno);
 }
 
 uint64_t CFile::Seek(int64_t offset, SeekFrom from) {
-    if (!m_fp) Fail("読み込む", EBADF);
+    if (!m_fp) Fail("を読み込めません", EBADF);
     int whence = from == begin ? SEEK_SET : from == current ? SEEK_CUR : SEEK_END;
-    if (fseeko(m_fp, offset, whence) != 0) Fail("読み込む", errno);
+    if (fseeko(m_fp, offset, whence) != 0) Fail("を読み込めません", errno);
     return GetPosition();
 }
 
@@ -89,7 +89,7 @@ uint64_t CFile::GetPosition() const {
 }
 
 void CFile::Flush() {
-    if (m_fp && std::fflush(m_fp) != 0) Fail("書き込む", errno);
+    if (m_fp && std::fflush(m_fp) != 0) Fail("に書き込めません", errno);
 }
 
 std::vector<uint8_t> CFile::ReadAll(const std::string& path) {
@@ -125,7 +125,7 @@ uint64_t CMemFile::Seek(int64_t offset, SeekFrom from) {
     int64_t base = from == begin ? 0 : from == current ? static_cast<int64_t>(m_pos)
                                                        : static_cast<int64_t>(Size());
     int64_t pos = base + offset;
-    if (pos < 0) throw CFileException({}, EINVAL, "シーク");
+    if (pos < 0) throw CFileException({}, EINVAL, "の位置を移せません");
     m_pos = static_cast<uint64_t>(pos);
     return m_pos;
 }

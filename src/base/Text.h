@@ -1,12 +1,16 @@
 #pragma once
 // Text conversion between the stage files' Shift-JIS (code page 932) and the program's UTF-8.
 //
-// Rules for what does not convert, chosen so that a file's bytes survive a load and a store:
+// Rules for what does not convert, chosen so that a file's text survives a load and a store
+// wherever CP932 allows it:
 // - Decoding: a byte that does not begin a valid CP932 character becomes the private-use
 //   character U+F700 + byte (U+F780..U+F7FF for bytes 0x80..0xFF). CP932's own user-defined
 //   area maps to U+E000..U+E757, so this range is otherwise unused.
 // - Encoding: U+F700..U+F7FF become that single byte again. A character with no CP932 form,
 //   or a malformed UTF-8 sequence, becomes "?" (0x3F).
+// Two limits remain: CP932 gives some characters two codes (the NEC-selected IBM extensions
+// and the IBM extensions), and storing writes the one the converter prefers; and a stray lead
+// byte stored back may pair with the character after it on the next load.
 
 #include <cstdint>
 #include <string>

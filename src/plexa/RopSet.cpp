@@ -109,11 +109,19 @@ void RopSet::Build(const RGBQUAD palette[256], const std::string& cacheDir,
                        ReadStart(dir + FormatString("/trans%02d.rop", k), tables[k],
                                  kRopTableSize) == kRopTableSize;
     auto compute = [&](int k) { TranslucentRop(palette, tables[k], 0, 255, 100 * k / 7); };
-    std::thread workers[8];
+    struct Workers {
+        std::thread t[8];
+        // Should the progress callback throw, the tables are still finished before the
+        // build unwinds.
+        ~Workers() {
+            for (auto& w : t)
+                if (w.joinable()) w.join();
+        }
+    } workers;
     for (int k = 1; k <= 6; ++k) {
         if (!tables[k] || fromCache[k]) continue;
         try {
-            workers[k] = std::thread(compute, k);
+            workers.t[k] = std::thread(compute, k);
         } catch (const std::system_error&) {
             // No thread to be had: this one computes the table when its turn comes.
         }
@@ -129,8 +137,8 @@ void RopSet::Build(const RGBQUAD palette[256], const std::string& cacheDir,
         if (fromCache[k]) continue;
         allLoaded = false;
         if (progress) progress(FormatString("ROP作成中...%d/%d", k, 6));
-        if (workers[k].joinable())
-            workers[k].join();
+        if (workers.t[k].joinable())
+            workers.t[k].join();
         else
             compute(k);
         // One failure means the folder cannot take the cache this time: report it once and
