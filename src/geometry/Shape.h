@@ -16,6 +16,16 @@
 // the bounding boxes overlap, so those values are of the size of the shapes and the motion: the
 // play field's shapes (a few thousand units), its rooms (at most 512 tiles wide) and its speeds
 // (tens of units per tick) are far inside that range.
+//
+// One move step of an object, against every candidate in turn:
+//
+//   ContactRecord rec;
+//   rec.Clear();
+//   for (each candidate)
+//       if (Collide(rec, *candidateShape, candidatePos, *moverShape, moverPos, step))
+//           best = candidate;  // better than everything before it
+//   if (rec.hit)  // respond to best with rec.normal; the next step slides:
+//       step = SlideVector(nextStep, rec.normal);
 
 #include <cstddef>
 #include <cstdint>
