@@ -230,8 +230,17 @@ class Session(unittest.TestCase):
         self.run_x("xdotool", "windowfocus", "--sync", str(window))
 
     def keys(self, window, *names):
+        """Quick taps, for dialogs (which act on the press)."""
         self.focus(window)
         self.run_x("xdotool", "key", "--delay", "60", *names)
+
+    def tap(self, window, name, hold=0.15):
+        """A key held as a finger holds it: the game samples the keyboard once per 10 ms
+        tick and never sees a press and release that fall between two samples."""
+        self.focus(window)
+        self.run_x("xdotool", "keydown", name)
+        time.sleep(hold)
+        self.run_x("xdotool", "keyup", name)
 
     def close_window(self, window):
         self.run_x(XCLOSE, str(window))
@@ -248,13 +257,14 @@ class Session(unittest.TestCase):
             shutil.copy(path, os.path.join(EVIDENCE_DIR, name + ".png"))
         return image
 
-    def wait_picture(self, region, share=0.0, timeout=10):
-        """The screen once the region has more than share of its pixels lit (or the last
-        screenshot when the time is up)."""
+    def wait_picture(self, region, share=0.0, timeout=10, colours=0):
+        """The screen once the region has more than share of its pixels lit and more than
+        colours distinct colours (or the last screenshot when the time is up)."""
         deadline = time.monotonic() + timeout
         while True:
             screen = self.screenshot()
-            if screen.region_stats(*region)[0] > share or time.monotonic() > deadline:
+            lit, distinct = screen.region_stats(*region)
+            if (lit > share and distinct > colours) or time.monotonic() > deadline:
                 return screen
             time.sleep(0.2)
 

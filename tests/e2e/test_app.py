@@ -54,8 +54,10 @@ class StartAndClose(Session):
         if not game.wait_output("scene: ", timeout=5):
             # The standard set opens into a controller that shows nothing yet.
             self.skipTest("this build makes no scene current for the standard stage set")
-        # The picture presented is the display's: the title scene's background is all over it.
-        screen = self.wait_picture((x, y, w, h), 0.5)
+        # The picture presented is the display's: once the intro (2.32 s) is over, the title's
+        # menu and scrolling background are all over it.
+        time.sleep(3)
+        screen = self.wait_picture((x, y, w, h), 0.5, timeout=15, colours=8)
         lit, colours = screen.region_stats(x, y, w, h)
         self.assertGreater(lit, 0.5, "the window stayed black")
         self.assertGreater(colours, 8, "a flat picture is not the title")
@@ -111,36 +113,73 @@ class CommandLine(Session):
 
     def test_the_stage_file_named_and_its_quotes(self):
         std = os.path.join(self.data_dir, "stages", "std.qvl")
+        unsupported = "サポートしていない拡張子です"
+        missing = "が見つかりません"
         cases = [
-            # (arguments, refused, event posted)
-            ([], False, "event: EV_TITLE 0 0"),  # the standard set
-            (['"%s"' % std], False, "event: EV_TITLE 0 0"),  # quotes left on by a launcher
-            (["/nowhere/Upper.QVL"], False, "event: EV_TITLE 0 0"),
-            (["/nowhere/one.qmp"], False, "event: EV_START 0 0"),
-            (["notes.txt"], True, None),
-            (['""'], True, None),  # two quotes alone are a file name, and not a stage file
+            # (arguments, message, what follows)
+            ([], None, "scene: CTitleScene"),  # the standard set
+            (['"%s"' % std], None, "scene: CTitleScene"),  # quotes left on by a launcher
+            (["/nowhere/Upper.QVL"], "/nowhere/Upper.QVL" + missing, None),  # opened as a set
+            (["/nowhere/one.qmp"], "/nowhere/one.qmp" + missing, None),
+            (["notes.txt"], unsupported, None),
+            (['""'], unsupported, None),  # two quotes alone are a file name, not a stage file
         ]
-        for args, refused, event in cases:
+        for args, message, follows in cases:
             with self.subTest(args=args):
                 game = self.start(*args, name="run")
-                window = self.main_window(game)
-                self.assertTrue(window, game.output())
-                if refused:
-                    self.assertTrue(
-                        game.wait_output(message_line(TITLE, "サポートしていない拡張子です")),
-                        game.output())
-                    box = [w for w in game.wait_window(count=2) if w != window[0]]
-                    self.assertTrue(box, game.output())
-                    self.keys(box[0], "Return")
-                    time.sleep(0.3)
-                    self.assertNotIn("event: ", game.output())
-                else:
-                    self.assertTrue(game.wait_output(event), game.output())
-                    self.assertNotIn("サポートしていない拡張子です", game.output())
-                # Either way the program runs on, and closes when asked.
-                self.assertTrue(game.running())
-                self.close_window(window[0])
-                self.assertEqual(game.wait_exit(15), 0, game.output())
+                try:
+                    window = self.main_window(game)
+                    self.assertTrue(window, game.output())
+                    if message:
+                        self.assertTrue(game.wait_output(message_line(TITLE, message)),
+                                        game.output())
+                        box = [w for w in game.wait_window(count=2) if w != window[0]]
+                        self.assertTrue(box, game.output())
+                        self.keys(box[0], "Return")
+                        time.sleep(0.5)
+                        # Nothing opened: no scene follows the message.
+                        self.assertNotIn("scene: ", game.output())
+                        if message == unsupported:
+                            self.assertNotIn("event: ", game.output())
+                    else:
+                        self.assertTrue(game.wait_output(follows), game.output())
+                        self.assertNotIn("message: ", game.output())
+                    # Either way the program runs on, and closes when asked.
+                    self.assertTrue(game.running())
+                    self.close_window(window[0])
+                    self.assertEqual(game.wait_exit(15), 0, game.output())
+                finally:
+                    game.stop()
+
+
+class Keyboard(Session):
+
+    def test_keys_reach_the_game(self):
+        game = self.start()
+        window = self.main_window(game)
+        self.assertTrue(window, game.output())
+        region = self.geometry(window[0])
+        # The title ignores keys during its intro (2.32 s of ticks); after it, fire on the
+        # numeric pad's Enter (an extended key) starts the first stage.
+        self.assertTrue(game.wait_output("scene: CTitleScene"), game.output())
+        time.sleep(2.5)
+        started = False
+        for _ in range(8):
+            self.tap(window[0], "KP_Enter")
+            if game.wait_output("event: EV_START 0 0", timeout=1):
+                started = True
+                break
+        self.assertTrue(started, game.output())
+        self.assertTrue(game.wait_output("scene: CPlayField"), game.output())
+        time.sleep(1.5)
+        self.screenshot()
+        self.save_evidence(region, "play-field")
+        # Escape (cancel) opens the pause menu.
+        self.tap(window[0], "Escape")
+        self.assertTrue(game.wait_output("event: EV_PAUSE 0 0"), game.output())
+        self.assertTrue(game.wait_output("scene: CPauseScene"), game.output())
+        self.close_window(window[0])
+        self.assertEqual(game.wait_exit(15), 0, game.output())
 
 
 class BadPatternArchive(Session):
