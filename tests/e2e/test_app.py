@@ -113,6 +113,9 @@ class CommandLine(Session):
 
     def test_the_stage_file_named_and_its_quotes(self):
         std = os.path.join(self.data_dir, "stages", "std.qvl")
+        damaged = os.path.join(self.tmp, "damaged.qmp")
+        with open(damaged, "wb") as f:
+            f.write(b"not a map document at all" * 4)
         unsupported = "サポートしていない拡張子です"
         missing = "が見つかりません"
         cases = [
@@ -121,6 +124,7 @@ class CommandLine(Session):
             (['"%s"' % std], None, "scene: CTitleScene"),  # quotes left on by a launcher
             (["/nowhere/Upper.QVL"], "/nowhere/Upper.QVL" + missing, None),  # opened as a set
             (["/nowhere/one.qmp"], "/nowhere/one.qmp" + missing, None),
+            ([damaged], "", None),  # the loader's own exception, whatever its text
             (["notes.txt"], unsupported, None),
             (['""'], unsupported, None),  # two quotes alone are a file name, not a stage file
         ]
@@ -130,7 +134,7 @@ class CommandLine(Session):
                 try:
                     window = self.main_window(game)
                     self.assertTrue(window, game.output())
-                    if message:
+                    if message is not None:
                         self.assertTrue(game.wait_output(message_line(TITLE, message)),
                                         game.output())
                         box = [w for w in game.wait_window(count=2) if w != window[0]]
