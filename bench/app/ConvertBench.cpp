@@ -40,18 +40,26 @@ struct Frame640 {
 
 void BM_ConvertFrame(benchmark::State& state) {
     Frame640 f(static_cast<int>(state.range(0)));
+    const bool simd = state.range(1) != 0;
     for (auto _ : state) {
         // The table is made from the display's palette at every present.
         const PaletteTable table = MakePaletteTable(f.colours);
         ConvertFrame(f.frame, table, reinterpret_cast<uint8_t*>(f.out.data()),
-                     f.frame.destWidth * 4, f.frame.destWidth, f.frame.destHeight);
+                     f.frame.destWidth * 4, f.frame.destWidth, f.frame.destHeight, simd);
         benchmark::DoNotOptimize(f.out.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * Frame640::kW * Frame640::kH);
 }
-// Zoom 1 is the window; 2 and 0 are what full screen may ask for.
-BENCHMARK(BM_ConvertFrame)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMicrosecond);
+// Arguments: the zoom (1 is the window; 2 and 0 are what full screen may ask for) and whether
+// the vector code may run (it only does at zoom 1, on processors with AVX-512BW).
+BENCHMARK(BM_ConvertFrame)
+    ->ArgNames({"zoom", "simd"})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({2, 1})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
