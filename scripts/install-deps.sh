@@ -20,7 +20,7 @@ PACKAGES=(
   fonts-ipafont-gothic fonts-dejavu-core
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool imagemagick x11-utils
+  xvfb xdotool imagemagick x11-utils python3 libx11-dev
 )
 
 missing=()

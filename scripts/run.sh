@@ -14,6 +14,10 @@ cmake --build "$QV_ROOT/build/release" -j "$QV_JOBS"
 
 step "Starting Quillorvane"
 exe="$QV_ROOT/build/release/quillorvane"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "RUN: FAILED (no desktop to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set)"
+  exit 1
+fi
 if [ $# -eq 0 ]; then
   set -- "$QV_ROOT/build/release/stages/std.qvl"
 fi

@@ -1,9 +1,13 @@
-// Entry point of the program.
+// Entry point of the program: the options that print and leave, then the wx application.
+
+#include <wx/app.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
+#include "app/CommandLine.h"
+#include "app/GameApp.h"
 #include "base/Version.h"
 
 namespace {
@@ -23,21 +27,26 @@ void PrintUsage(FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            PrintUsage(stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("quillorvane %s\n", QUILLORVANE_VERSION);
-            return 0;
-        }
-        if (argv[i][0] == '-' && argv[i][1] == '-') {
-            std::fprintf(stderr, "quillorvane: unknown option '%s'\n", argv[i]);
-            PrintUsage(stderr);
-            return 2;
-        }
+    const CommandLine cmd = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (cmd.showHelp) {
+        PrintUsage(stdout);
+        return 0;
     }
-    std::fprintf(stderr, "quillorvane: the game window is not built yet in this version\n");
-    return 1;
+    if (cmd.showVersion) {
+        std::printf("quillorvane %s\n", QUILLORVANE_VERSION);
+        return 0;
+    }
+    if (!cmd.unknownOption.empty()) {
+        std::fprintf(stderr, "quillorvane: unknown option '%s'\n", cmd.unknownOption.c_str());
+        PrintUsage(stderr);
+        return 2;
+    }
+
+    // wx sees only the program name: the rest of the command line is the stage file.
+    auto* app = new CGameApp();
+    app->SetStageFileArgument(cmd.stageFile);
+    wxApp::SetInstance(app);
+    int wxArgc = 1;
+    char* wxArgv[] = {argv[0], nullptr};
+    return wxEntry(wxArgc, wxArgv);
 }

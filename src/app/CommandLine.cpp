@@ -1,0 +1,45 @@
+#include "app/CommandLine.h"
+
+#include "base/Paths.h"
+
+std::string StripCommandLineQuotes(const std::string& text) {
+    if (text.size() > 2 && text.front() == '"' && text.back() == '"')
+        return text.substr(1, text.size() - 2);
+    return text;
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    CommandLine result;
+    std::string joined;
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h") {
+            result.showHelp = true;
+        } else if (a == "--version") {
+            result.showVersion = true;
+        } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+            if (result.unknownOption.empty()) result.unknownOption = a;
+        } else {
+            if (!joined.empty()) joined += ' ';
+            joined += a;
+        }
+    }
+    result.stageFile = StripCommandLineQuotes(joined);
+    return result;
+}
+
+std::string GetStandardStageFile() {
+    return GetDataRootDirectory() + "stages/std.qvl";
+}
+
+StageFileKind GetStageFileKind(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    std::string ext;
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        ext = path.substr(dot);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (ext == ".qvl") return StageFileKind::StageSet;
+    if (ext == ".qmp") return StageFileKind::SingleStage;
+    return StageFileKind::Unsupported;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// What the program makes of its command line, and which kind of stage file a path names.
+
+#include <string>
+#include <vector>
+
+// The command line as one text: the arguments after the options, joined by single spaces.
+// A launcher may hand over one path with its quotes still on: when the text is longer than two
+// characters and both its first and its last character are double quotes, those two are
+// removed. (Exactly two quotes stay: they are taken as a file name.)
+std::string StripCommandLineQuotes(const std::string& text);
+
+struct CommandLine {
+    bool showHelp = false;
+    bool showVersion = false;
+    std::string unknownOption;  // the first option we do not know, if any
+    std::string stageFile;      // quotes already stripped; empty: the standard stage set
+};
+// Options start with "--" (and "-h"); everything else is the stage file.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The stage set opened when the command line names none.
+std::string GetStandardStageFile();
+
+enum class StageFileKind { StageSet, SingleStage, Unsupported };
+// By the extension, the text from the last '.' after the last '/', compared without regard to
+// case: ".qvl" is a stage set, ".qmp" a single stage, anything else (or none) unsupported.
+StageFileKind GetStageFileKind(const std::string& path);

@@ -1,0 +1,102 @@
+#pragma once
+// The frame window that owns the display and turns the application's idle time into the paced
+// game loop; the game's own frame derives from it.
+
+#include <cairo.h>
+#include <wx/frame.h>
+
+#include <cstdint>
+
+#include "app/FrameLoop.h"
+#include "app/PresentConvert.h"
+#include "plexa/Plexa.h"
+
+class CPlexaFrame : public wxFrame, public CFrameLoop {
+public:
+    // Creates the window (not resizable, no maximise box) and its display, and fits the window
+    // to the display size. Hidden until shown.
+    explicit CPlexaFrame(const wxString& title);
+    ~CPlexaFrame() override;
+
+    // One pass of the game loop; 1 while it should run again.
+    virtual int OnIdleStep();
+    // Sets the game up once the window is visible.
+    virtual void OnInitGame() {}
+    // Tears the game down as the window is destroyed.
+    virtual void OnExitGame() {}
+
+    // Full screen: entering needs the display's screen modes, which this build does not have
+    // yet, so asking for it returns to (or stays in) the window as a refused request does.
+    bool SetFullscreen(bool on);
+    bool IsFullscreen() const { return m_bFullscreen; }
+    // Extra screen-mode flags used when entering full screen (4: no video memory).
+    void SetModeFlags(uint16_t flags);
+    uint16_t GetModeFlags() const { return m_nModeFlags; }
+
+    // Sizes the display buffer (palette from pattern 0), rebuilds the palette and, when
+    // windowed, fits the window.
+    void SetDisplaySize(int width, int height);
+    int GetDisplayWidth() const { return m_nWidth; }
+    int GetDisplayHeight() const { return m_nHeight; }
+    PLEXA* GetDisplay() const { return m_pDisplay; }
+
+    // Moves the window to (0, 0) and makes its client area exactly the display size.
+    void FitWindow() override;
+    void RebuildPalette();
+    // Presents the display into the window now (used by the loop, and by anything that must
+    // reach the screen between passes, such as a progress text).
+    void Present();
+
+    // While a menu is open or a modal dialog runs the loop does not advance; it resyncs when
+    // the last of them closes. Nested pauses count.
+    void PauseLoop();
+    void ResumeLoop();
+    bool IsLoopPaused() const { return m_nPauseDepth > 0; }
+
+    // A close asked for from inside a tick: carried out by the application's idle handler,
+    // outside the loop pass.
+    void RequestClose() { m_bClosePending = true; }
+    bool TakeCloseRequest();
+
+    // Gives the keyboard focus to the picture, where the key events arrive.
+    void FocusCanvas();
+
+    // The window's destruction: the game is torn down first and the loop stopped.
+    bool Destroy() override;
+
+    // The display handed over by a destroyed frame, ended after the window is gone.
+    static PLEXA* TakeParkedDisplay();
+
+protected:
+    bool HasDisplay() const override { return m_pDisplay != nullptr; }
+    void PresentToWindow() override { Present(); }
+
+    void OnPaint(wxPaintEvent& event);
+    void OnActivate(wxActivateEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void OnKeyUp(wxKeyEvent& event);
+    void OnMenuOpen(wxMenuEvent& event);
+    void OnMenuClose(wxMenuEvent& event);
+    // The plain close: stops the loop, leaves full screen and destroys the window.
+    virtual void OnClose(wxCloseEvent& event);
+
+private:
+    int PresentFrame(const PlexaFrame& frame);
+
+    bool m_bFullscreen = false;
+    uint16_t m_nModeFlags = 0;
+    int m_nWidth = 640;
+    int m_nHeight = 480;
+    PLEXA* m_pDisplay = nullptr;
+    PlexaPalette m_palette;
+
+    // The window's picture: a persistent image surface the present fills and the paint handler
+    // draws. Painting from the paint handler is the one way that reaches the screen on every
+    // GTK back end.
+    cairo_surface_t* m_pSurface = nullptr;
+    wxWindow* m_pCanvas = nullptr;
+    int m_nPauseDepth = 0;
+    bool m_bClosePending = false;
+    bool m_bDestroying = false;
+    bool m_bInPass = false;
+};

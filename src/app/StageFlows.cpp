@@ -1,0 +1,15 @@
+#include "app/StageFlows.h"
+
+#include "game/StageFlow.h"
+
+std::unique_ptr<CGameFlow> CreateStageSetFlow(CGame* game, const std::string& path) {
+    auto flow = std::make_unique<CStageSetFlow>(game);
+    flow->OpenStageSet(path);
+    return flow;
+}
+
+std::unique_ptr<CGameFlow> CreateSingleStageFlow(CGame* game, const std::string& path) {
+    auto flow = std::make_unique<CSingleStageFlow>(game);
+    flow->OpenSingleStage(path);
+    return flow;
+}

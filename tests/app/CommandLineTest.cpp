@@ -1,0 +1,68 @@
+// The command line: options, the quotes rule, and which files open as what.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/CommandLine.h"
+
+namespace {
+
+TEST(CommandLineTest, QuotesAreStrippedOnlyAroundALongerText) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"\"/home/a b/set.qvl\"", "/home/a b/set.qvl"},
+        {"\"x\"", "x"},
+        {"\"\"", "\"\""},  // exactly two quotes stay, and are taken as a file name
+        {"\"", "\""},
+        {"\"a.qvl", "\"a.qvl"},
+        {"a.qvl\"", "a.qvl\""},
+        {"plain.qvl", "plain.qvl"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(StripCommandLineQuotes(c.in), c.out) << c.in;
+}
+
+TEST(CommandLineTest, OptionsAndTheStageFile) {
+    CommandLine a = ParseCommandLine({"--help"});
+    EXPECT_TRUE(a.showHelp);
+    EXPECT_TRUE(ParseCommandLine({"-h"}).showHelp);
+    EXPECT_TRUE(ParseCommandLine({"--version"}).showVersion);
+    EXPECT_EQ(ParseCommandLine({"--bogus", "x.qvl"}).unknownOption, "--bogus");
+    EXPECT_EQ(ParseCommandLine({}).stageFile, "");
+    EXPECT_EQ(ParseCommandLine({"\"my set.qvl\""}).stageFile, "my set.qvl");
+    // A path split by a launcher that did not quote it is put back together.
+    EXPECT_EQ(ParseCommandLine({"my", "set.qvl"}).stageFile, "my set.qvl");
+    // Two quote characters and nothing else: a file name that is refused later.
+    EXPECT_EQ(GetStageFileKind(ParseCommandLine({"\"\""}).stageFile), StageFileKind::Unsupported);
+}
+
+TEST(CommandLineTest, StageFileKindByExtensionWithoutRegardToCase) {
+    struct Case {
+        const char* path;
+        StageFileKind kind;
+    } cases[] = {
+        {"stages/std.qvl", StageFileKind::StageSet},
+        {"/a/B.QVL", StageFileKind::StageSet},
+        {"x.Qvl", StageFileKind::StageSet},
+        {"one.qmp", StageFileKind::SingleStage},
+        {"ONE.QMP", StageFileKind::SingleStage},
+        {"set.qvl.bak", StageFileKind::Unsupported},
+        {"project.qpr", StageFileKind::Unsupported},
+        {"dir.qvl/file", StageFileKind::Unsupported},  // the dot belongs to a folder
+        {"noext", StageFileKind::Unsupported},
+        {".qvl", StageFileKind::StageSet},
+        {"", StageFileKind::Unsupported},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GetStageFileKind(c.path), c.kind) << c.path;
+}
+
+TEST(CommandLineTest, TheStandardSetIsInTheProgramsData) {
+    setenv("QUILLORVANE_DATA_DIR", "/opt/qv-data", 1);
+    EXPECT_EQ(GetStandardStageFile(), "/opt/qv-data/stages/std.qvl");
+    unsetenv("QUILLORVANE_DATA_DIR");
+}
+
+}  // namespace

@@ -1,0 +1,334 @@
+"""Drives the real program in a real window under Xvfb for the end-to-end tests.
+
+Every test gets its own X server (Xvfb picks a free display itself), its own XDG folders and
+its own data folder; whatever it started is ended when the test ends, passed or failed.
+Python 3 from Debian, standard library only.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+import zlib
+
+# Set by main() from the command line that CTest gives.
+PROGRAM = None  # the quillorvane executable
+MAKE_DATA = None  # make_e2e_data: writes pattern archives
+XCLOSE = None  # e2e_xclose: asks a window to close
+EVIDENCE_DIR = os.environ.get("QV_E2E_EVIDENCE")  # where to keep screenshots, if anywhere
+
+TITLE = "Quillorvane"
+SCREEN = (1024, 768)
+
+
+class Xvfb:
+    """An X server on a display of its own choosing."""
+
+    def __init__(self):
+        read_fd, write_fd = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+             "%dx%dx24" % SCREEN, "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        os.close(write_fd)
+        number = b""
+        deadline = time.monotonic() + 20
+        with os.fdopen(read_fd, "rb") as r:
+            while not number.endswith(b"\n") and time.monotonic() < deadline:
+                chunk = r.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        if not number.strip():
+            self.stop()
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number.decode().strip()
+
+    def env(self):
+        return {"DISPLAY": self.display}
+
+    def stop(self):
+        stop_process(self.proc)
+
+
+def stop_process(proc, grace=3.0):
+    """Ends a process this driver started (and its group), by its id."""
+    if proc is None or proc.poll() is not None:
+        return
+    try:
+        os.killpg(proc.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        return
+    try:
+        proc.wait(grace)
+    except subprocess.TimeoutExpired:
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        proc.wait(5)
+
+
+class Game:
+    """One run of the program."""
+
+    def __init__(self, session, args=(), data_dir=None, name="game"):
+        self.session = session
+        self.log_path = os.path.join(session.tmp, name + ".log")
+        env = dict(os.environ)
+        env.update(session.x.env())
+        env.update({
+            "XDG_CONFIG_HOME": session.config_home,
+            "XDG_DATA_HOME": session.data_home,
+            "XDG_RUNTIME_DIR": session.runtime_dir,
+            "SDL_AUDIODRIVER": "dummy",
+            "QUILLORVANE_DATA_DIR": data_dir or session.data_dir,
+            "QUILLORVANE_TRACE": "1",
+            "NO_AT_BRIDGE": "1",
+            "GDK_BACKEND": "x11",
+        })
+        env.pop("WAYLAND_DISPLAY", None)
+        self.log = open(self.log_path, "wb")
+        self.proc = subprocess.Popen([PROGRAM] + list(args), env=env, stdout=self.log,
+                                     stderr=subprocess.STDOUT, start_new_session=True)
+        session.processes.append(self)
+
+    def output(self):
+        self.log.flush()
+        with open(self.log_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def wait_output(self, text, timeout=20):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if text in self.output():
+                return True
+            if self.proc.poll() is not None:
+                return text in self.output()
+            time.sleep(0.05)
+        return False
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def wait_exit(self, timeout=20):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def windows(self, name=TITLE):
+        """Visible windows of this process whose name is exactly name."""
+        return [w for w in self.session.search(name, pid=self.proc.pid)]
+
+    def wait_window(self, name=TITLE, timeout=20, count=1):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = self.windows(name)
+            if len(found) >= count:
+                return found
+            if not self.running():
+                break
+            time.sleep(0.1)
+        return []
+
+    def stop(self):
+        stop_process(self.proc)
+        self.log.close()
+
+
+class Session(unittest.TestCase):
+    """A test case with an X server, temporary XDG folders and a data folder."""
+
+    # The real build's data beside the program when it has the pattern archive; otherwise a
+    # data folder made for the tests.
+    @classmethod
+    def build_data_dir(cls):
+        beside = os.path.dirname(os.path.abspath(PROGRAM))
+        if os.path.isfile(os.path.join(beside, "data", "bmps.dar")):
+            return beside
+        return None
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="qv-e2e-")
+        self.config_home = self.mkdir("config")
+        self.data_home = self.mkdir("share")
+        self.runtime_dir = self.mkdir("runtime")
+        os.chmod(self.runtime_dir, 0o700)
+        self.processes = []
+        self.x = Xvfb()
+        self.addCleanup(self.cleanup)
+        self.data_dir = self.build_data_dir() or self.make_data("fixture", 168)
+
+    def cleanup(self):
+        for p in self.processes:
+            p.stop()
+        self.x.stop()
+        if os.environ.get("QV_E2E_KEEP"):
+            print("kept", self.tmp)
+        else:
+            shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def mkdir(self, name):
+        path = os.path.join(self.tmp, name)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def make_data(self, name, count):
+        """A data folder whose data/bmps.dar holds count patterns (None: no archive at all)."""
+        root = self.mkdir(name)
+        if count is not None:
+            subprocess.run([MAKE_DATA, root, str(count)], check=True)
+        else:
+            os.makedirs(os.path.join(root, "data"), exist_ok=True)
+        return root
+
+    def start(self, *args, **kw):
+        return Game(self, args, **kw)
+
+    # ---- X helpers ----
+
+    def run_x(self, *cmd, check=True):
+        env = dict(os.environ)
+        env.update(self.x.env())
+        r = subprocess.run(list(cmd), env=env, capture_output=True, timeout=30)
+        if check and r.returncode != 0:
+            raise RuntimeError("%s failed: %s" % (cmd[0], r.stderr.decode(errors="replace")))
+        return r.stdout.decode(errors="replace")
+
+    def search(self, name, pid=None):
+        cmd = ["xdotool", "search", "--all", "--onlyvisible"]
+        if pid is not None:
+            cmd += ["--pid", str(pid)]
+        cmd += ["--name", "^%s$" % name]
+        out = self.run_x(*cmd, check=False)
+        found = []
+        for line in out.split():
+            # xdotool matches without regard to case; the title must match exactly.
+            if self.run_x("xdotool", "getwindowname", line, check=False).strip() == name:
+                found.append(int(line))
+        return found
+
+    def geometry(self, window):
+        """(x, y, width, height) of a window on the screen."""
+        info = self.run_x("xwininfo", "-id", str(window))
+        values = {}
+        for line in info.splitlines():
+            line = line.strip()
+            for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+                if line.startswith(key + ":"):
+                    values[key] = int(line.split(":")[1])
+        return (values["Absolute upper-left X"], values["Absolute upper-left Y"],
+                values["Width"], values["Height"])
+
+    def focus(self, window):
+        # Without a window manager nothing gives a new window the keyboard.
+        self.run_x("xdotool", "windowfocus", "--sync", str(window))
+
+    def keys(self, window, *names):
+        """Quick taps, for dialogs (which act on the press)."""
+        self.focus(window)
+        self.run_x("xdotool", "key", "--delay", "60", *names)
+
+    def tap(self, window, name, hold=0.15):
+        """A key held as a finger holds it: the game samples the keyboard once per 10 ms
+        tick and never sees a press and release that fall between two samples."""
+        self.focus(window)
+        self.run_x("xdotool", "keydown", name)
+        time.sleep(hold)
+        self.run_x("xdotool", "keyup", name)
+
+    def close_window(self, window):
+        self.run_x(XCLOSE, str(window))
+
+    def screenshot(self, name=None):
+        """The whole screen as an Image; kept as evidence under name when asked for."""
+        path = os.path.join(self.tmp, "screen.png")
+        self.run_x("import", "-window", "root", path)
+        raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
+                             check=True).stdout
+        image = Image(SCREEN[0], SCREEN[1], raw)
+        if name and EVIDENCE_DIR:
+            os.makedirs(EVIDENCE_DIR, exist_ok=True)
+            shutil.copy(path, os.path.join(EVIDENCE_DIR, name + ".png"))
+        return image
+
+    def wait_picture(self, region, share=0.0, timeout=10, colours=0):
+        """The screen once the region has more than share of its pixels lit and more than
+        colours distinct colours (or the last screenshot when the time is up)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            screen = self.screenshot()
+            lit, distinct = screen.region_stats(*region)
+            if (lit > share and distinct > colours) or time.monotonic() > deadline:
+                return screen
+            time.sleep(0.2)
+
+    def save_evidence(self, image_region, name):
+        """Keeps a cropped screenshot (x, y, w, h of the last screen) as evidence."""
+        if not EVIDENCE_DIR:
+            return
+        x, y, w, h = image_region
+        os.makedirs(EVIDENCE_DIR, exist_ok=True)
+        subprocess.run(["convert", os.path.join(self.tmp, "screen.png"), "-crop",
+                        "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-colors", "64",
+                        os.path.join(EVIDENCE_DIR, name + ".png")], check=True)
+
+
+class Image:
+    """RGB pixels of a screenshot, with the region checks the tests make."""
+
+    def __init__(self, width, height, raw):
+        self.width, self.height, self.raw = width, height, raw
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.raw[i:i + 3])
+
+    def region_stats(self, x, y, w, h, step=2):
+        """(share of non-black pixels, number of distinct colours) in the region."""
+        lit = total = 0
+        colours = set()
+        for yy in range(y, y + h, step):
+            row = (yy * self.width) * 3
+            for xx in range(x, x + w, step):
+                i = row + xx * 3
+                p = self.raw[i:i + 3]
+                total += 1
+                if p != b"\0\0\0":
+                    lit += 1
+                colours.add(bytes(p))
+        return lit / max(total, 1), len(colours)
+
+    def lit_box(self, x, y, w, h):
+        """The bounding box (x, y, w, h) of the non-black pixels in the region, or None.
+        Dialogs on a bare X server keep black margins around what they draw."""
+        xs, ys = [], []
+        for yy in range(max(y, 0), min(y + h, self.height)):
+            row = yy * self.width * 3
+            for xx in range(max(x, 0), min(x + w, self.width)):
+                i = row + xx * 3
+                if self.raw[i:i + 3] != b"\0\0\0":
+                    xs.append(xx)
+                    ys.append(yy)
+        if not xs:
+            return None
+        return (min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+
+    def digest(self, x, y, w, h):
+        """A checksum of the region, to tell whether the picture changed."""
+        crc = 0
+        for yy in range(y, y + h):
+            i = (yy * self.width + x) * 3
+            crc = zlib.crc32(self.raw[i:i + w * 3], crc)
+        return crc
+
+
+def main(argv):
+    global PROGRAM, MAKE_DATA, XCLOSE
+    PROGRAM, MAKE_DATA, XCLOSE = argv[1:4]
+    unittest.main(argv=[argv[0]] + argv[4:], verbosity=2)
