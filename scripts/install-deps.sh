@@ -14,10 +14,10 @@ PACKAGES=(
   libfluidsynth-dev fluidsynth timgm6mb-soundfont
   libpango1.0-dev libcairo2-dev libfontconfig-dev
   zlib1g-dev librsvg2-dev
-  # asset build
-  abcmidi sox
-  # fonts
-  fonts-ipafont-gothic
+  # asset build (python3 regenerates and checks the art sources)
+  abcmidi sox python3
+  # fonts (DejaVu: the lettering of the patterns, rendered when they are compiled)
+  fonts-ipafont-gothic fonts-dejavu-core
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick x11-utils

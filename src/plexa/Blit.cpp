@@ -1,0 +1,444 @@
+// The row routines. One template makes all thirty: an operation (copy, ROP blend, source or
+// target colour map, mesh), a direction, and unscaled, densely or sparsely scaled columns. The
+// plain unscaled copy, by far the most used, has its own tuned walker.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "plexa/PatDraw.h"
+#include "plexa/Pattern.h"
+#include "plexa/PatternTable.h"
+#include "plexa/RunFormat.h"
+
+using plexa_runs::Load32;
+
+namespace {
+
+enum class Op { Copy, Rop, SrcMap, Mesh, DstMap };
+enum class Cols { Unscaled, Dense, Sparse };
+
+inline uint32_t RotateRight(uint32_t v, unsigned n) {
+    n &= 31;
+    return n ? (v >> n) | (v << (32 - n)) : v;
+}
+
+using V16 = uint8_t __attribute__((vector_size(16)));
+
+inline V16 Load16(const uint8_t* p) {
+    V16 v;
+    std::memcpy(&v, p, 16);
+    return v;
+}
+inline void Store16(uint8_t* p, V16 v) {
+    std::memcpy(p, &v, 16);
+}
+template <class T>
+inline T LoadAs(const uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <class T>
+inline void StoreAs(uint8_t* p, T v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Copies n bytes exactly, with as few moves as the length allows: two overlapping moves of the
+// largest size that fits cover every length up to twice that size. Reads stay inside s[0, n).
+[[gnu::always_inline]] inline void CopyBytes(uint8_t* __restrict d, const uint8_t* __restrict s,
+                                             uint32_t n) {
+    if (n > 16) {
+        // Every load before any store: the target never waits on a load that only looks as if
+        // it depended on a store just made.
+        if (n <= 32) {
+            const V16 a = Load16(s), z = Load16(s + n - 16);
+            Store16(d, a);
+            Store16(d + n - 16, z);
+        } else if (n <= 64) {
+            const V16 a = Load16(s), b = Load16(s + 16), c = Load16(s + (n > 48 ? 32 : n - 16)),
+                      z = Load16(s + n - 16);
+            Store16(d, a);
+            Store16(d + 16, b);
+            Store16(d + (n > 48 ? 32 : n - 16), c);
+            Store16(d + n - 16, z);
+        } else {
+            const V16 z = Load16(s + n - 16);
+            for (uint32_t i = 0; i < n - 16; i += 32) {
+                const V16 a = Load16(s + i), b = Load16(s + std::min(i + 16, n - 16));
+                Store16(d + i, a);
+                Store16(d + std::min(i + 16, n - 16), b);
+            }
+            Store16(d + n - 16, z);
+        }
+        return;
+    }
+    if (n >= 8) {
+        const uint64_t a = LoadAs<uint64_t>(s), b = LoadAs<uint64_t>(s + n - 8);
+        StoreAs(d, a);
+        StoreAs(d + n - 8, b);
+        return;
+    }
+    if (n >= 4) {
+        const uint32_t a = LoadAs<uint32_t>(s), b = LoadAs<uint32_t>(s + n - 4);
+        StoreAs(d, a);
+        StoreAs(d + n - 4, b);
+        return;
+    }
+    if (n >= 2) {
+        const uint16_t a = LoadAs<uint16_t>(s), b = LoadAs<uint16_t>(s + n - 2);
+        StoreAs(d, a);
+        StoreAs(d + n - 2, b);
+        return;
+    }
+    if (n) *d = *s;
+}
+
+// The width of the job's pattern, which bounds every walk over its runs; 0 if it is gone.
+inline int PatternWidth(const BlitJob& job) {
+    const PatternEntry* p = plexa_detail::Slot(job.pattern);
+    return p ? p->width : 0;
+}
+
+// Writes one source pixel onto one target byte.
+template <Op op>
+inline void Put(uint8_t* d, uint8_t s, const uint8_t* table) {
+    if constexpr (op == Op::Copy || op == Op::Mesh) {
+        *d = s;
+    } else if constexpr (op == Op::Rop) {
+        *d = table[s * 256 + *d];
+    } else if constexpr (op == Op::SrcMap) {
+        *d = table[s];
+    } else {
+        *d = table[*d];
+    }
+}
+
+// ---- The plain copy, unscaled, left to right ----
+
+// Walks the runs of a row from the run at `run` (header h), d at the column where its skip
+// starts, until the visible width is used up. The visible part never reaches past the
+// pattern's width, so every run read lies inside the row. Each run's bytes and the next
+// header are loaded before the run is stored: stores to the target then never hold up the
+// loads that follow them.
+inline void WalkRuns(uint8_t* __restrict d, const uint8_t* run, uint32_t h, int remaining) {
+    for (;;) {
+        const int skip = h & 0xFFFF, n = h >> 16;
+        if (skip >= remaining) return;
+        d += skip;
+        remaining -= skip;
+        const uint8_t* src = run + 4;
+        if (n >= remaining) {
+            CopyBytes(d, src, remaining);
+            return;
+        }
+        run = src + ((n + 3) & ~3);
+        if (static_cast<unsigned>(n - 1) < 8) {
+            // 1 to 8 bytes without a branch on the length: the first, middle and last byte
+            // cover 1 to 3, two overlapping words cover 4 to 8 and are sent to a scratch word
+            // for shorter runs. (The source is padded to 4, and a short run's second word
+            // reads its own header, so nothing outside the run is read.)
+            uint32_t scratch[2];
+            const uint8_t a = src[0], b = src[n >> 1], c = src[n - 1];
+            const uint32_t wa = LoadAs<uint32_t>(src), wb = LoadAs<uint32_t>(src + n - 4);
+            h = Load32(run);
+            uint8_t* const pa = n >= 4 ? d : reinterpret_cast<uint8_t*>(&scratch[0]);
+            uint8_t* const pb = n >= 4 ? d + n - 4 : reinterpret_cast<uint8_t*>(&scratch[1]);
+            d[0] = a;
+            d[n >> 1] = b;
+            d[n - 1] = c;
+            StoreAs(pa, wa);
+            StoreAs(pb, wb);
+        } else if (n == 0) {
+            h = Load32(run);
+        } else if (n <= 16) {
+            const uint64_t a = LoadAs<uint64_t>(src), b = LoadAs<uint64_t>(src + n - 8);
+            h = Load32(run);
+            StoreAs(d, a);
+            StoreAs(d + n - 8, b);
+        } else {
+            h = Load32(run);
+            CopyBytes(d, src, n);
+        }
+        d += n;
+        remaining -= n;
+    }
+}
+
+// One row: w visible columns starting leftSkip columns into the pattern. The caller makes sure
+// that leftSkip + w does not pass the pattern's width, so the walk ends inside the row.
+void CopyRow(uint8_t* __restrict d, const uint8_t* run, int remaining, int leftSkip) {
+    uint32_t h = Load32(run);
+    if (leftSkip <= 0) {
+        WalkRuns(d, run, h, remaining);
+        return;
+    }
+    // Find the run in which the visible part starts.
+    int skip = h & 0xFFFF, n = h >> 16;
+    int total = 0, before = 0;
+    for (;;) {
+        before = total;
+        total += skip + n;
+        if (total >= leftSkip) break;
+        run += 4 + ((n + 3) & ~3);
+        h = Load32(run);
+        skip = h & 0xFFFF;
+        n = h >> 16;
+    }
+    const int c = before + skip - leftSkip;  // where its opaque part starts
+    if (c >= remaining) return;
+    const uint8_t* px = run + 4;
+    int count = n;
+    if (c >= 0) {
+        d += c;
+        remaining -= c;
+    } else {
+        px -= c;  // drop the opaque bytes left of the edge
+        count += c;
+    }
+    if (count >= remaining) {
+        CopyBytes(d, px, remaining);
+        return;
+    }
+    CopyBytes(d, px, count);
+    d += count;
+    remaining -= count;
+    run += 4 + ((n + 3) & ~3);
+    WalkRuns(d, run, Load32(run), remaining);
+}
+
+// Whole rows of a keyed pattern, the common case of a sprite the clip does not cut: the runs
+// of each row add up to exactly the width, so none needs cutting, and one test per run finds
+// the row's end.
+void CopyWholeRows(uint8_t* target, ptrdiff_t targetStep, const uint8_t* source,
+                   ptrdiff_t sourcePitch, int rows, int width) {
+    for (; rows > 0; --rows) {
+        const uint8_t* run = source;
+        uint8_t* __restrict d = target;
+        int remaining = width;
+        for (;;) {
+            const uint32_t h = Load32(run);
+            const int skip = h & 0xFFFF, n = h >> 16;
+            remaining -= skip + n;
+            d += skip;
+            const uint8_t* const src = run + 4;
+            run = src + ((n + 3) & ~3);
+            if (static_cast<unsigned>(n - 1) < 8) {
+                // 1 to 8 bytes without a branch on the length: the first, middle and last byte
+                // cover 1 to 3, two overlapping words cover 4 to 8 and go to a scratch word for
+                // shorter runs. (The source is padded to 4 and a short run's second word reads
+                // its own header, so nothing outside the run is read.)
+                uint32_t scratch[2];
+                const uint8_t a = src[0], b = src[n >> 1], c = src[n - 1];
+                const uint32_t wa = LoadAs<uint32_t>(src), wb = LoadAs<uint32_t>(src + n - 4);
+                uint8_t* const pa = n >= 4 ? d : reinterpret_cast<uint8_t*>(&scratch[0]);
+                uint8_t* const pb = n >= 4 ? d + n - 4 : reinterpret_cast<uint8_t*>(&scratch[1]);
+                d[0] = a;
+                d[n >> 1] = b;
+                d[n - 1] = c;
+                StoreAs(pa, wa);
+                StoreAs(pb, wb);
+            } else if (n > 8) {
+                CopyBytes(d, src, n);
+            }
+            d += n;
+            if (remaining <= 0) break;
+        }
+        target += targetStep;
+        source += sourcePitch;
+    }
+}
+
+void BlitCopy(BlitJob& job) {
+    const PatternEntry* p = plexa_detail::Slot(job.pattern);
+    const int leftSkip = job.leftSkip, rows = std::max(job.rowCount, 0);
+    const ptrdiff_t targetStep = job.targetStep, sourcePitch = job.sourcePitch;
+    const int w = p ? std::min(job.visibleWidth, p->width - leftSkip) : 0;
+    uint8_t* target = job.targetRow;
+    const uint8_t* source = job.sourceRow;
+    if (w > 0 && p->key < 0) {
+        // Opaque rows are one run each: a straight copy from the visible column.
+        const uint8_t* from = source + 4 + leftSkip;
+        uint8_t* to = target;
+        for (int r = 0; r < rows; ++r) {
+            CopyBytes(to, from, w);
+            to += targetStep;
+            from += sourcePitch;
+        }
+    } else if (w > 0 && leftSkip == 0 && w == p->width) {
+        CopyWholeRows(target, targetStep, source, sourcePitch, rows, w);
+    } else if (w > 0) {
+        for (int r = 0; r < rows; ++r) {
+            CopyRow(target + r * targetStep, source + r * sourcePitch, w, leftSkip);
+        }
+    }
+    job.targetRow = target + targetStep * rows;
+    job.sourceRow = source + sourcePitch * rows;
+}
+// ---- Every other routine ----
+
+// One row, unscaled. Source column c lands on visible column c - skip (mirrored: counted from
+// the right end). For the mesh, bits holds the row's byte.
+template <Op op, bool mirror>
+void UnscaledRow(uint8_t* d, const uint8_t* run, int w, int skipCols, int width,
+                 const uint8_t* table, int absLeft, uint32_t bits) {
+    int col = -skipCols;  // visible position of the next source pixel
+    int total = 0;        // source columns walked
+    while (total < width) {
+        const uint32_t h = Load32(run);
+        const int skip = h & 0xFFFF, n = h >> 16;
+        col += skip;
+        total += skip + n;
+        if (col >= w) return;
+        const uint8_t* px = run + 4;
+        const int start = std::max(col, 0), end = std::min(col + n, w);
+        for (int u = start; u < end; ++u) {
+            const int t = mirror ? w - 1 - u : u;
+            if constexpr (op == Op::Mesh) {
+                const int X = absLeft + t;
+                if (!((bits >> (7 - (X & 7))) & 1)) continue;
+            }
+            Put<op>(d + t, px[u - col], table);
+        }
+        col += n;
+        if (col >= w) return;
+        run += 4 + ((n + 3) & ~3);
+    }
+}
+
+// One row, scaled by xs in 8.8 fixed point. Source column c covers visible positions
+// [(c * xs - skip * 256) / 256, ((c + 1) * xs - skip * 256) / 256), floored.
+template <Op op, bool mirror, bool sparse>
+void ScaledRow(uint8_t* d, const uint8_t* run, int w, int skipCols, int width, int xs,
+               const uint8_t* table, int jobX, int leftSkip, uint32_t bits) {
+    int64_t pos = -static_cast<int64_t>(skipCols) * 256;
+    int total = 0;
+    const int meshShift = mirror ? (jobX & 7) : ((jobX + 2 * leftSkip) & 7);
+    while (total < width) {
+        const uint32_t h = Load32(run);
+        const int skip = h & 0xFFFF, n = h >> 16;
+        pos += static_cast<int64_t>(skip) * xs;
+        total += skip + n;
+        if ((pos >> 8) >= w) return;
+        const uint8_t* px = run + 4;
+        const int64_t runStart = std::max<int64_t>(pos >> 8, 0);
+        for (int i = 0; i < n; ++i) {
+            const int64_t a = pos >> 8;
+            pos += xs;
+            const int64_t b = std::min<int64_t>(pos >> 8, w);
+            int64_t u = std::max<int64_t>(a, 0);
+            if (u >= w) return;
+            const int64_t end = sparse ? std::min(u + 1, b) : b;
+            for (; u < end; ++u) {
+                const int t = static_cast<int>(mirror ? w - 1 - u : u);
+                if constexpr (op == Op::Mesh) {
+                    const int k = static_cast<int>(u - runStart);
+                    const int bit = mirror ? ((k - meshShift) & 7) : (7 - ((k + meshShift) & 7));
+                    if (!((bits >> bit) & 1)) continue;
+                }
+                Put<op>(d + t, px[i], table);
+            }
+        }
+        if ((pos >> 8) >= w) return;
+        run += 4 + ((n + 3) & ~3);
+    }
+}
+
+template <Op op, bool mirror, Cols cols>
+void BlitGeneric(BlitJob& job) {
+    const int width = PatternWidth(job);
+    const auto* table = static_cast<const uint8_t*>(job.table);
+    const int skipCols = mirror ? job.rightSkip : job.leftSkip;
+    const int w = job.visibleWidth;
+    const int absLeft = job.x + job.leftSkip;
+    uint8_t* target = job.targetRow;
+    const uint8_t* source = job.sourceRow;
+    uint32_t mask = job.meshMask;
+    for (int r = 0; r < job.rowCount; ++r) {
+        uint32_t bits = 0xFF;
+        if constexpr (op == Op::Mesh) {
+            bits = mask & 0xFF;
+            mask = RotateRight(mask, 8);
+        }
+        if (w > 0 && bits) {
+            if constexpr (cols == Cols::Unscaled) {
+                // A job never asks for more columns than the pattern has; if one did, the
+                // walk would leave the row, so the width is held to what the pattern holds.
+                const int wc = std::min(w, width - skipCols);
+                const int shift = mirror ? w - wc : 0;
+                if (wc > 0)
+                    UnscaledRow<op, mirror>(target + shift, source, wc, skipCols, width, table,
+                                            absLeft + shift, bits);
+            } else {
+                ScaledRow<op, mirror, cols == Cols::Sparse>(target, source, w, skipCols, width,
+                                                            job.xScale, table, job.x, job.leftSkip,
+                                                            bits);
+            }
+        }
+        target += job.targetStep;
+        source += job.sourcePitch;
+    }
+    job.meshMask = mask;
+    job.targetRow = target;
+    job.sourceRow = source;
+}
+
+}  // namespace
+
+template <Op op, bool mirror, Cols cols>
+constexpr BlitRoutine Pick() {
+    if constexpr (op == Op::Copy && !mirror && cols == Cols::Unscaled)
+        return &BlitCopy;
+    else
+        return &BlitGeneric<op, mirror, cols>;
+}
+
+template <int index>
+constexpr BlitRoutine Entry() {
+    constexpr bool mirror = index & 0x01;
+    constexpr bool scaled = index & 0x02;
+    constexpr Cols cols = !scaled ? Cols::Unscaled : (index & 0x20) ? Cols::Sparse : Cols::Dense;
+    constexpr int opBits = index & 0x1C;
+    constexpr Op op = (opBits & 0x10)    ? ((opBits & 0x0C) ? Op::Copy : Op::DstMap)
+                      : (opBits == 0x0C) ? Op::Mesh
+                      : (opBits == 0x04) ? Op::Rop
+                      : (opBits == 0x08) ? Op::SrcMap
+                                         : Op::Copy;
+    return Pick<op, mirror, cols>();
+}
+
+template <int... I>
+constexpr auto MakeTable(std::integer_sequence<int, I...>) {
+    return std::array<BlitRoutine, 64>{Entry<I>()...};
+}
+
+constexpr auto kBlitTable = MakeTable(std::make_integer_sequence<int, 64>{});
+
+const BlitRoutine BlitTable[64] = {
+#define E(i) kBlitTable[i]
+#define R8(b) E(b), E(b + 1), E(b + 2), E(b + 3), E(b + 4), E(b + 5), E(b + 6), E(b + 7)
+    R8(0), R8(8), R8(16), R8(24), R8(32), R8(40), R8(48), R8(56),
+#undef R8
+#undef E
+};
+
+const int8_t PatSineTable[256] = {
+    0,    3,    6,    9,    12,   15,   18,   21,   24,   28,   31,   34,   37,   40,   43,   46,
+    48,   51,   54,   57,   60,   63,   65,   68,   71,   73,   76,   78,   81,   83,   85,   88,
+    90,   92,   94,   96,   98,   100,  102,  104,  106,  108,  109,  111,  112,  114,  115,  117,
+    118,  119,  120,  121,  122,  123,  124,  124,  125,  126,  126,  127,  127,  127,  127,  127,
+    127,  127,  127,  127,  127,  127,  126,  126,  125,  124,  124,  123,  122,  121,  120,  119,
+    118,  117,  115,  114,  112,  111,  109,  108,  106,  104,  102,  100,  98,   96,   94,   92,
+    90,   88,   85,   83,   81,   78,   76,   73,   71,   68,   65,   63,   60,   57,   54,   51,
+    48,   46,   43,   40,   37,   34,   31,   28,   24,   21,   18,   15,   12,   9,    6,    3,
+    0,    -3,   -6,   -9,   -12,  -15,  -18,  -21,  -24,  -28,  -31,  -34,  -37,  -40,  -43,  -46,
+    -48,  -51,  -54,  -57,  -60,  -63,  -65,  -68,  -71,  -73,  -76,  -78,  -81,  -83,  -85,  -88,
+    -90,  -92,  -94,  -96,  -98,  -100, -102, -104, -106, -108, -109, -111, -112, -114, -115, -117,
+    -118, -119, -120, -121, -122, -123, -124, -124, -125, -126, -126, -127, -127, -127, -127, -127,
+    -127, -127, -127, -127, -127, -127, -126, -126, -125, -124, -124, -123, -122, -121, -120, -119,
+    -118, -117, -115, -114, -112, -111, -109, -108, -106, -104, -102, -100, -98,  -96,  -94,  -92,
+    -90,  -88,  -85,  -83,  -81,  -78,  -76,  -73,  -71,  -68,  -65,  -63,  -60,  -57,  -54,  -51,
+    -48,  -46,  -43,  -40,  -37,  -34,  -31,  -28,  -24,  -21,  -18,  -15,  -12,  -9,   -6,   -3,
+};
