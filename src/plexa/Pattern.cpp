@@ -24,7 +24,6 @@ int plexa_detail::g_patternCount = 0;
 
 namespace {
 
-constexpr size_t kArchiveHeader = 12;     // magic, version, count, palette offset
 constexpr size_t kArchiveEntries = 1036;  // after the 1024-byte palette
 constexpr size_t kBitmapInfoSize = sizeof(BITMAPINFO256);
 
@@ -175,17 +174,17 @@ bool ReadEntries(const std::vector<uint8_t>& img, int version, int n, std::vecto
             if (headerLength >= nameField + 18) e.bitsPerPixel = h[14 + nameField];
         }
         if (e.width < 0 || e.storedHeight < 0 || e.visibleHeight < 0 ||
-            e.visibleHeight > e.storedHeight || e.key < -1 || e.key > 255)
+            e.visibleHeight > e.storedHeight)
             return false;
         e.data = at + headerLength;
         const size_t bytes = static_cast<size_t>(e.pitch) * static_cast<size_t>(e.storedHeight);
         if (e.data + bytes > size) return false;
-        if (e.bitsPerPixel == 8) {
-            for (int r = 0; r < e.storedHeight; ++r) {
-                if (!RowIsSound(&img[e.data + static_cast<size_t>(r) * e.pitch], e.pitch, e.width,
-                                e.key < 0))
-                    return false;
-            }
+        // Every row is checked, whatever its bits per pixel: editing and decoding address the
+        // rows a byte per pixel too.
+        for (int r = 0; r < e.storedHeight; ++r) {
+            if (!RowIsSound(&img[e.data + static_cast<size_t>(r) * e.pitch], e.pitch, e.width,
+                            e.key < 0))
+                return false;
         }
         out.push_back(e);
         at = e.data + bytes;

@@ -36,6 +36,7 @@ struct Library {
     std::vector<Registration> registrations;
     PlexaPresentSink presentSink;
     PlexaErrorHandler errorHandler;
+    PlexaDebugOutput debugOutput;
     PlexaBufferHook bufferHook = nullptr;
 };
 
@@ -417,10 +418,20 @@ void PlexaSetErrorHandler(PlexaErrorHandler handler) {
     Lib().errorHandler = std::move(handler);
 }
 
+void PlexaSetDebugOutput(PlexaDebugOutput output) {
+    Lib().debugOutput = std::move(output);
+}
+
+void PlexaDebugLine(const std::string& line) {
+    if (Lib().debugOutput)
+        Lib().debugOutput(line);
+    else
+        std::fputs(line.c_str(), stderr);
+}
+
 void PlexaError(int code, const std::string& where) {
     if (code >= 0) return;
     const std::string text = PlexaErrorText(code, where);
-    // The debug output.
-    std::fprintf(stderr, "%s\n", text.c_str());
+    PlexaDebugLine(text + "\n");
     if (Lib().errorHandler) Lib().errorHandler(text);
 }

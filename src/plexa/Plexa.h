@@ -199,9 +199,15 @@ enum PlexaErrorCode {
 inline constexpr const char* kPlexaErrorCaption = "Plexa Error";
 // The text PlexaError shows for a code: "where: message" plus the request to report it.
 std::string PlexaErrorText(int code, const std::string& where);
-// Receives every error text (shown by the host in a box captioned kPlexaErrorCaption).
-// The default, or an empty function, writes it to standard error only.
+// Receives every error text, for the host to show in a box captioned kPlexaErrorCaption.
+// Without one (or with an empty function) the text only reaches the debug output.
 using PlexaErrorHandler = std::function<void(const std::string& text)>;
 void PlexaSetErrorHandler(PlexaErrorHandler handler);
-// Reports a negative code; codes >= 0 do nothing. The text also goes to the debug output.
+// The debug output: standard error unless a sink is registered (an empty function restores
+// standard error). Lines arrive with their own line ends.
+using PlexaDebugOutput = std::function<void(const std::string& line)>;
+void PlexaSetDebugOutput(PlexaDebugOutput output);
+void PlexaDebugLine(const std::string& line);
+// Reports a negative code; codes >= 0 do nothing. The text and a line end also go to the
+// debug output.
 void PlexaError(int code, const std::string& where);

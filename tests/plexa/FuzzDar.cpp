@@ -11,6 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = [] {
         PlexaSetErrorHandler([](const std::string&) {});
+        PlexaSetDebugOutput([](const std::string&) {});
         return true;
     }();
     (void)quiet;

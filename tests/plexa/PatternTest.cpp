@@ -158,6 +158,8 @@ TEST_F(PatternTest, UnknownVersionIsReported) {
               "PatEntryDAR...: "
               "DARが未知のバージョンです。新しいPlexaを入手してください\n("
               "上記をアプリケーションの作者に正確にお伝えください)");
+    ASSERT_EQ(debugLines.size(), 1u);  // the box's text also goes to the debug output
+    EXPECT_EQ(debugLines[0], errors[0] + "\n");
 }
 
 // A damaged archive registers nothing and reads nothing outside its bytes (the sanitizer build
@@ -235,6 +237,13 @@ TEST_F(PatternTest, DamagedArchivesRegisterNothing) {
         auto f = ArchiveBuilder::Make(-2, 1, 8, -1);
         a.Add(f, 14, OpaqueRow(1, 2));
         cases.push_back({"negative width", a.Bytes()});
+    }
+    {
+        ArchiveBuilder a(1);
+        auto f = ArchiveBuilder::Make(4, 1, 8, 5);
+        f.bitsPerPixel = 9;  // still one byte per pixel when drawn
+        a.Add(f, 6 + 18, {0, 0, 9, 0, 1, 2, 3, 4});
+        cases.push_back({"bad run under another bit count", a.Bytes()});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -51,12 +51,15 @@ protected:
     void SetUp() override {
         PatFreeAll(0);
         PlexaSetErrorHandler([this](const std::string& text) { errors.push_back(text); });
+        PlexaSetDebugOutput([this](const std::string& line) { debugLines.push_back(line); });
     }
     void TearDown() override {
         PatFreeAll(0);
         PlexaSetErrorHandler(nullptr);
+        PlexaSetDebugOutput(nullptr);
     }
     std::vector<std::string> errors;
+    std::vector<std::string> debugLines;
 };
 
 // Builds archive images byte by byte, so that tests can make any header length, any run

@@ -1,0 +1,122 @@
+#pragma once
+// The game object: everything the running game needs besides the window. It owns the input
+// reader, the scene switcher, the colour-mixing tables, the sound bank with the music choice and
+// the flow controller; whatever runs in a tick reaches them through it.
+//
+// The window is seen only through IGameFrame, which the application implements (and tests fake),
+// so nothing here knows the window toolkit.
+
+#include <memory>
+#include <string>
+
+#include "audio/MusicState.h"
+#include "game/GameFlow.h"
+#include "game/Scene.h"
+
+struct PLEXA;
+struct RopSet;
+class CKeyTable;
+class CGameInput;
+class CSoundBank;
+class ISoundBackend;
+class IInputReplay;
+
+// What the game needs of the window that shows it.
+class IGameFrame {
+public:
+    virtual ~IGameFrame() = default;
+    // The display everything is drawn into; set up (palette and size) before CGame::Init.
+    virtual PLEXA* GetDisplay() = 0;
+    // Shows the display's picture now, outside the paced loop: the colour tables are built
+    // before the loop runs and block it, so their progress text has to be put on screen at
+    // once.
+    virtual void PresentNow() = 0;
+    // The key table the window's key events fill; null for no keyboard.
+    virtual CKeyTable* GetKeyTable() = 0;
+};
+
+// How CGame::Init reaches the machine. The defaults are those of the real program.
+struct CGameOptions {
+    // Where sound goes. Null opens the machine's audio device, unless noSound is set, which plays
+    // nothing (headless runs).
+    std::unique_ptr<ISoundBackend> soundBackend;
+    bool noSound = false;
+    // No joystick at all (otherwise the system's first pad, plugged in now or later).
+    bool noJoystick = false;
+    // Recorded polls read in place of the keyboard and joystick; null reads the devices.
+    std::unique_ptr<IInputReplay> inputReplay;
+    // The folder of the colour-table cache; empty means the usual one (RopCacheDirectory()).
+    std::string ropCacheDirectory;
+    // False leaves the eight tables as plain copies and both maps as the identity, skipping the
+    // build and its cache: for tests that draw nothing translucent.
+    bool buildRopTables = true;
+};
+
+class CGame {
+public:
+    // Allocates the eight colour tables and sets both colour maps to the identity.
+    CGame();
+    // Shuts the sound down first, then destroys the flow controller, the input, the colour
+    // tables, and releases the pending and then the current scene.
+    ~CGame();
+    CGame(const CGame&) = delete;
+    CGame& operator=(const CGame&) = delete;
+
+    // Sets the game up for frame: the sound bank and its 13 effects, the colour tables (from the
+    // cache, or built with a progress line on screen), the input reader, and the work pattern 168
+    // that text patterns are rendered into. Called once.
+    void Init(IGameFrame* frame, CGameOptions options = {});
+    bool IsInitialised() const { return m_pFrame != nullptr; }
+
+    // One logic tick: the switcher's step.
+    void Tick();
+    // Draws the current scene into the display.
+    void Draw();
+
+    // Hands the event to the installed flow controller, if any. A CException escaping it is
+    // shown with its own message and ends in the error stop; the event is lost.
+    void PostEvent(int event, int a = 0, int b = 0);
+    // Destroys the installed controller, if any, and installs flow (may be null).
+    void SetFlow(std::unique_ptr<CGameFlow> flow);
+    CGameFlow* GetFlow() const { return m_pFlow.get(); }
+
+    // The switcher's error stop.
+    void ErrorStop();
+    CSceneSwitcher& GetSwitcher() { return m_switcher; }
+
+    // Plays effect id (0..12) at volume (hundredths of a decibel of attenuation, 0 = full) when
+    // sound is on. Returns the voice used, or -1 when nothing was played.
+    int PlaySound(int id, int volume = 0);
+    bool IsSoundOn() const { return m_bSoundOn; }
+    void SetSoundOn(bool on) { m_bSoundOn = on; }
+
+    // Background music: type BGM_NONE, BGM_MIDI or BGM_WAVE; track BGM_TRACK_MAIN or
+    // BGM_TRACK_TITLE.
+    void SetBgmType(int type);
+    void PlayBgm(int track);
+    void StopBgm();
+    int GetBgmType() const { return m_music.GetBgmType(); }
+    int GetBgmTrack() const { return m_music.GetBgmTrack(); }
+    bool IsBgmPlaying() const { return m_music.IsBgmPlaying(); }
+    // The folder of the wave renders of the music; empty when they are not installed.
+    const std::string& GetWaveMusicFolder() const { return m_music.GetWaveMusicFolder(); }
+    void SetWaveMusicFolder(const std::string& folder) { m_music.SetWaveMusicFolder(folder); }
+
+    IGameFrame* GetFrame() const { return m_pFrame; }
+    // Null before Init.
+    PLEXA* GetDisplay() const { return m_pDisplay; }
+    CGameInput* GetInput() const { return m_pInput.get(); }
+    CSoundBank* GetSoundBank() const { return m_pSoundBank.get(); }
+    const RopSet& GetRopSet() const { return *m_pRopSet; }
+
+private:
+    IGameFrame* m_pFrame = nullptr;
+    std::unique_ptr<CGameInput> m_pInput;
+    CSceneSwitcher m_switcher;
+    std::unique_ptr<RopSet> m_pRopSet;  // the eight tables and the two maps
+    PLEXA* m_pDisplay = nullptr;
+    bool m_bSoundOn = true;
+    std::unique_ptr<CSoundBank> m_pSoundBank;
+    std::unique_ptr<CGameFlow> m_pFlow;
+    CMusicState m_music;  // type, track, playing, wave folder; the MIDI player is the bank's
+};

@@ -1,0 +1,211 @@
+#include "game/TitleScene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/MusicState.h"
+#include "audio/SoundBank.h"
+#include "base/Format.h"
+#include "base/Paths.h"
+#include "game/Game.h"
+#include "input/GameInput.h"
+#include "plexa/PatDraw.h"
+#include "plexa/Pattern.h"
+#include "plexa/Plexa.h"
+#include "plexa/RopSet.h"
+#include "plexa/SpriteRequest.h"
+#include "plexa/TextPattern.h"
+
+namespace {
+
+// Patterns of the title.
+constexpr int kItemFirstPattern = 156;  // start, quit
+constexpr int kTilePattern = 159;
+constexpr int kFooterPattern = 160;
+constexpr int kHeaderPattern = 155;
+constexpr int kIntroBannerPattern = 164;
+constexpr int kIntroLogoPattern = 165;
+
+int PatternWidth(int number) {
+    const PatternEntry* p = PatGetEntry(number);
+    return p ? p->width : 0;
+}
+
+void Draw1To1(PLEXA* display, int x, int y, int pattern) {
+    PatDraw(display, x, y, pattern, 256, BlitTable[0], nullptr);
+}
+
+}  // namespace
+
+CTitleScene::CTitleScene(CGame* game, const std::string& stageSetPath, int stageCount, int furthest,
+                         int /*stageIndex*/)
+    : CScene(game),
+      m_strSetName(GetFileNamePart(stageSetPath)),
+      m_nStageCount(stageCount),
+      m_nSelectable(std::min(furthest, stageCount)) {
+    if (m_pGame) m_pGame->StopBgm();
+    m_strCaption = FormatString("%s - 全%d面 -", m_strSetName, m_nStageCount);
+    PatFreeAll(169);
+    m_nCaptionPattern = MakeTextPattern(32, m_strCaption, "ＭＳ Ｐゴシック");
+    m_dScroll = 0.0;
+    m_nCursor = ITEM_START;
+    m_nFade = 0;
+    m_nMenuHeld = m_nMenuPressed = 0;
+    SetState(STATE_INTRO);
+}
+
+void CTitleScene::SetState(int s) {
+    m_nState = s;
+    m_nStateTicks = 0;
+    m_nInputLock = kTitleInputLock;
+    Tick();
+}
+
+void CTitleScene::Tick() {
+    CScene::Tick();
+    ++m_nStateTicks;
+    if (m_nInputLock >= 1) {
+        --m_nInputLock;
+        m_nMenuHeld = m_nMenuPressed = 0;
+    } else {
+        m_nMenuHeld = m_nHeld;
+        m_nMenuPressed = m_nPressed;
+    }
+    switch (m_nState) {
+        case STATE_INTRO:
+            if (m_nFrameCount >= kTitleIntroTicks) {
+                SetState(STATE_MENU);
+                if (m_pGame) m_pGame->PlayBgm(BGM_TRACK_TITLE);
+            }
+            break;
+        case STATE_MENU:
+            ++m_nFade;
+            MenuTick();
+            break;
+        case STATE_START:
+            ++m_nFade;
+            StartTick();
+            break;
+    }
+}
+
+void CTitleScene::MenuTick() {
+    if (m_nStateTicks <= 1) {
+        m_dScroll = 0.0;
+        m_nCursor = ITEM_START;
+    }
+    if (m_nMenuPressed & BTN_FIRE) {
+        m_pGame->PlaySound(static_cast<int>(SoundEffect::MenuSelect), 0);
+        if (m_nCursor == ITEM_START)
+            SetState(STATE_START);
+        else
+            m_pGame->PostEvent(EV_QUIT);
+        return;
+    }
+    if ((m_nMenuPressed & BTN_LEFT) && m_nCursor > 0) {
+        --m_nCursor;
+        m_pGame->PlaySound(static_cast<int>(SoundEffect::MenuMove), 0);
+    }
+    if ((m_nMenuPressed & BTN_RIGHT) && m_nCursor < ITEM_QUIT) {
+        ++m_nCursor;
+        m_pGame->PlaySound(static_cast<int>(SoundEffect::MenuMove), 0);
+    }
+    m_dScroll += (m_nCursor * 160 - m_dScroll) * 0.1;
+}
+
+void CTitleScene::StartTick() {
+    if (m_nStateTicks <= 1) {
+        m_nCursor = m_nStartCursor;
+        m_dScroll = m_nCursor * 80;
+    }
+    if (m_nCursor > m_nSelectable) {
+        m_pGame->PlaySound(static_cast<int>(SoundEffect::Boo), 0);
+    } else {
+        m_pGame->PlaySound(static_cast<int>(SoundEffect::MenuSelect), 0);
+        m_pGame->PostEvent(EV_START, m_nCursor);
+    }
+}
+
+void CTitleScene::Draw() {
+    if (!m_pGame || !m_pGame->GetDisplay()) return;
+    switch (m_nState) {
+        case STATE_INTRO:
+            DrawIntro();
+            break;
+        case STATE_MENU:
+            DrawBackground();
+            DrawMenu();
+            break;
+        default:
+            DrawBackground();
+            break;
+    }
+}
+
+void CTitleScene::DrawIntro() {
+    PLEXA* display = m_pGame->GetDisplay();
+    const int t = m_nStateTicks * 3 / 2;
+    PlexaClear(display, 16);
+    if (t < 32 || t >= 300) return;
+
+    // The banner unfolds vertically from nothing, stays, and folds away again.
+    const int a = t < 80 ? (t - 32) * 256 / 48 : t <= 268 ? 256 : (300 - t) * 256 / 32;
+    PatDrawZoom(display, 144, 200 - a * 29 / 256, kIntroBannerPattern, 256, a, BlitTable[0],
+                nullptr);
+
+    if (t < 80) {
+        // The logo shrinks from thirteen times its size onto the middle of the screen.
+        const int s = 256 + (80 - t) * 64;
+        PatDrawParam logo;
+        logo.flags = PDF_VSPARSE | PDF_SPARSE | PDF_XSCALE;
+        logo.pattern = kIntroLogoPattern;
+        logo.x = 320 - s * 178 / 256;
+        logo.y = 240 - s * 67 / 512;
+        logo.xScale = logo.yScale = s;
+        PatDrawEx(display, logo);
+    } else {
+        // Then it stays, and folds up toward its top edge.
+        const int ys = t <= 268 ? 256 : (300 - t) * 256 / 32;
+        PatDrawZoom(display, 142, 207, kIntroLogoPattern, 256, ys, BlitTable[0], nullptr);
+    }
+}
+
+void CTitleScene::DrawBackground() {
+    PLEXA* display = m_pGame->GetDisplay();
+    PlexaClear(display, 15);
+    const int dx = m_nFrameCount % 195;
+    const int dy = m_nFrameCount % 268;
+    const bool fading = m_nFade < 100;
+    const uint32_t mask = FadeMask(m_nFade * 0.01);
+    auto tile = [&](int x, int y) {
+        CSpriteRequest request;
+        request.Place(x, y, kTilePattern);
+        if (fading) request.DitherWith(mask);
+        request.Draw(display);
+    };
+    // A staggered tiling drifting up and to the left.
+    for (int y = -dy; y < 480; y += 268) {
+        for (int x = -dx; x - 97 < 640; x += 195) {
+            tile(x, y);
+            tile(x - 97, y + 134);
+        }
+    }
+    Draw1To1(display, 62, 430, kFooterPattern);
+    Draw1To1(display, 39, 40, kHeaderPattern);
+}
+
+void CTitleScene::DrawMenu() {
+    PLEXA* display = m_pGame->GetDisplay();
+    Draw1To1(display, 320 - PatternWidth(m_nCaptionPattern) / 2, 350, m_nCaptionPattern);
+    for (int i = 0; i < 2; ++i) {
+        const bool selected = i == m_nCursor;
+        const int dy = selected ? static_cast<int>(5 * std::sin(0.2 * m_nFrameCount)) : 0;
+        CSpriteRequest request;
+        request.Place(static_cast<int>(320.0 - m_dScroll + 160 * i), 270 + dy,
+                      kItemFirstPattern + i);
+        request.Centre(0, 0);
+        // The selected item bobs; the other is drawn half dark.
+        if (!selected) request.DimWith(m_pGame->GetRopSet().halfDark);
+        request.Draw(display);
+    }
+}
