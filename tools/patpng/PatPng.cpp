@@ -147,16 +147,16 @@ Picture Reduce(const Picture& src, int width, int height) {
 Picture FitSquare(const Picture& picture, int size) {
     if (size < 1) throw std::runtime_error("the size must be 1 or more");
     if (picture.width < 1 || picture.height < 1) return Blank(size, size);
-    Picture scaled;
-    int whole = std::min(size / picture.width, size / picture.height);
-    if (whole >= 1) {
-        scaled = Enlarge(picture, whole);
-    } else {
-        double f = std::min(double(size) / picture.width, double(size) / picture.height);
-        int w = std::clamp(int(std::lround(picture.width * f)), 1, size);
-        int h = std::clamp(int(std::lround(picture.height * f)), 1, size);
-        scaled = Reduce(picture, w, h);
-    }
+    // Every size shows the picture as large as the square allows, so a desktop that scales one
+    // of them shows the same icon. A larger square first takes whole-pixel copies; the area
+    // averaging then brings any picture down to its size without jagged or lost pixels.
+    int longest = std::max(picture.width, picture.height);
+    int whole = std::max(1, (size + longest - 1) / longest);
+    Picture big = Enlarge(picture, whole);
+    double f = std::min(double(size) / big.width, double(size) / big.height);
+    int w = std::clamp(int(std::lround(big.width * f)), 1, size);
+    int h = std::clamp(int(std::lround(big.height * f)), 1, size);
+    Picture scaled = (w == big.width && h == big.height) ? big : Reduce(big, w, h);
     Picture square = Blank(size, size);
     int ox = (size - scaled.width) / 2, oy = (size - scaled.height) / 2;
     for (int y = 0; y < scaled.height; ++y)

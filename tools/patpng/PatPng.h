@@ -34,8 +34,8 @@ Picture CropToVisible(const Picture& picture);
 // Every pixel repeated scale × scale times.
 Picture Enlarge(const Picture& picture, int scale);
 
-// The picture centred in a size × size square: enlarged by the largest whole factor that fits
-// (so pixel art stays crisp), or reduced smoothly when it is larger than the square.
+// The picture centred in a size × size square and as large as it fits: enlarged by whole
+// factors, then reduced by area averaging to the exact size, so it is never stretched unevenly.
 Picture FitSquare(const Picture& picture, int size);
 
 // Writes a PNG with an alpha channel; throws std::runtime_error when it cannot.
