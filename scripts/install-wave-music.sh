@@ -102,11 +102,11 @@ for t in "${TRACKS[@]}"; do
 done
 
 # Values in the settings file are read with backslash escapes (an absolute path never starts
-# with the blank or quote that would need quoting). Tabs and line breaks cannot be kept on one
-# line, and '$' and '%' would be read back as environment variables, so such folders are refused.
+# with the blank or quote that would need quoting), and '$' starts an environment variable that
+# the reader would put in its place, so folders with a '$' in their path are refused.
 check_storable() {
   case $1 in
-    *'$'* | *'%'* | *$'\n'* | *$'\r'* | *$'\t'*)
+    *'$'*)
       fail "the folder name '$1' cannot be stored in the settings; choose another with --to" ;;
   esac
 }
@@ -118,6 +118,9 @@ mkdir -p "$to" || fail "cannot make the folder $to"
 to=$(cd "$to" && pwd -P)
 check_storable "$to"
 dir_value=${to//\\/\\\\}
+dir_value=${dir_value//$'\t'/\\t}
+dir_value=${dir_value//$'\n'/\\n}
+dir_value=${dir_value//$'\r'/\\r}
 
 for t in "${TRACKS[@]}"; do
   if [ "$from/$t" -ef "$to/$t" ]; then

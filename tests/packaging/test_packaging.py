@@ -336,8 +336,8 @@ class WaveMusicScript(unittest.TestCase):
         self.assertEqual(self.install("--from", str(self.renders)).returncode, 0)
         self.assertEqual(self.settings.read_text(encoding="utf-8"), text)
 
-    def test_folder_names_with_blanks_quotes_and_backslashes_read_back_exactly(self):
-        folder = self.base / 'my music "2" \\ wave'
+    def test_folder_names_with_blanks_quotes_backslashes_and_tabs_read_back_exactly(self):
+        folder = self.base / 'my music "2" \\ wave\ttabbed %HOME% '
         result = self.install("--from", str(self.renders), "--to", str(folder))
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assert_installed(folder, self.read_back())
