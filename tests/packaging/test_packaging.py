@@ -170,6 +170,23 @@ class InstalledLayout(unittest.TestCase):
             span = max(visible) - min(visible) + 1
             self.assertGreaterEqual(span, size * 0.85, f"{path}: the picture is too small")
 
+    def test_scalable_icon_is_a_square_self_contained_svg(self):
+        path = self.prefix / "share" / "icons" / "hicolor" / "scalable" / "apps" / "quillorvane.svg"
+        text = path.read_text(encoding="utf-8")
+        root = ET.fromstring(text)
+        self.assertEqual(root.tag, "{http://www.w3.org/2000/svg}svg")
+        _, _, w, h = (float(v) for v in root.get("viewBox").split())
+        self.assertEqual(w, h)
+        # Both source files use the same ids; each copy must point at its own definitions.
+        ids = re.findall(r'\bid="([^"]+)"', text)
+        self.assertEqual(len(ids), len(set(ids)), "ids repeat")
+        refs = re.findall(r"url\(#([^)]+)\)", text) + re.findall(r'href="#([^"]+)"', text)
+        self.assertTrue(refs)
+        self.assertLessEqual(set(refs), set(ids), "references to missing definitions")
+        self.assertNotRegex(text, r'href="(?!#)', "it loads something")
+        self.assertEqual(len(root.findall("{http://www.w3.org/2000/svg}g")), 3,
+                         "the body and both wings")
+
     def test_metainfo_is_valid_and_agrees_with_the_desktop_entry(self):
         path = self.prefix / "share" / "metainfo" / f"{APP_ID}.metainfo.xml"
         result = run(["appstreamcli", "validate", "--no-net", str(path)])
