@@ -292,15 +292,39 @@ void UnscaledRow(uint8_t* d, const uint8_t* run, int w, int skipCols, int width,
         col += skip;
         total += skip + n;
         if (col >= w) return;
-        const uint8_t* px = run + 4;
         const int start = std::max(col, 0), end = std::min(col + n, w);
-        for (int u = start; u < end; ++u) {
-            const int t = mirror ? w - 1 - u : u;
-            if constexpr (op == Op::Mesh) {
-                const int X = absLeft + t;
-                if (!((bits >> (7 - (X & 7))) & 1)) continue;
+        const uint8_t* __restrict s = run + 4 + (start - col);
+        const int count = end - start;
+        if constexpr (mirror) {
+            // The run goes right to left from the mirrored position of its first byte.
+            uint8_t* __restrict o = d + (w - 1 - start);
+            if constexpr (op == Op::Copy) {
+                int k = 0;
+                for (; k + 8 <= count; k += 8)
+                    StoreAs(o - k - 7, __builtin_bswap64(LoadAs<uint64_t>(s + k)));
+                for (; k < count; ++k) o[-k] = s[k];
+            } else {
+                for (int k = 0; k < count; ++k) {
+                    if constexpr (op == Op::Mesh) {
+                        const int X = absLeft + (w - 1 - start - k);
+                        if (!((bits >> (7 - (X & 7))) & 1)) continue;
+                    }
+                    Put<op>(o - k, s[k], table);
+                }
             }
-            Put<op>(d + t, px[u - col], table);
+        } else {
+            uint8_t* __restrict o = d + start;
+            if constexpr (op == Op::Mesh) {
+                // The row's byte turned so that bit 7 belongs to the first column written.
+                const unsigned turn = static_cast<unsigned>(absLeft + start) & 7;
+                uint32_t b = ((bits << turn) | (bits >> (8 - turn))) & 0xFF;
+                for (int k = 0; k < count; ++k) {
+                    if (b & 0x80) o[k] = s[k];
+                    b = ((b << 1) | (b >> 7)) & 0xFF;
+                }
+            } else {
+                for (int k = 0; k < count; ++k) Put<op>(o + k, s[k], table);
+            }
         }
         col += n;
         if (col >= w) return;

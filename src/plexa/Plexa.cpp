@@ -11,21 +11,15 @@
 #include <vector>
 
 #include "plexa/Pattern.h"
+#include "plexa/ScreenMode.h"
 
 namespace {
 
-// The picture a display saves while its full-screen surface is away; kept with its
-// registration so that full screen can use it.
-struct SavedImage {
-    RECT rect{};
-    int32_t stride = 0;
-    int32_t bytesPerPixel = 0;
-    std::vector<uint8_t> pixels;
-};
-
+// The picture a display saves while its full-screen surface may be lost, and where that
+// surface lives, are kept with its registration.
 struct Registration {
     PLEXA* display = nullptr;
-    SavedImage saved;
+    plexa_screen::SavedImage saved;
     bool videoMemory = false;
 };
 
@@ -78,6 +72,12 @@ bool Unregister(PLEXA* d) {
     }
     while (!regs.empty() && !regs.back().display) regs.pop_back();
     return found;
+}
+
+Registration* Find(const PLEXA* d) {
+    for (auto& r : Lib().registrations)
+        if (r.display == d) return &r;
+    return nullptr;
 }
 
 int Stride(int width) {
@@ -141,6 +141,25 @@ int PlexaGetBackEnd() {
     return Lib().backEnd;
 }
 
+namespace plexa_screen {
+
+std::vector<Registered> RegisteredDisplays() {
+    std::vector<Registered> out;
+    for (auto& r : Lib().registrations)
+        if (r.display) out.push_back(Registered{r.display, &r.saved, &r.videoMemory});
+    return out;
+}
+
+void SetBackEnd(int kind) {
+    Lib().backEnd = kind;
+}
+
+void RefreshDerivedFields(PLEXA* display) {
+    RefreshDerived(display);
+}
+
+}  // namespace plexa_screen
+
 void PlexaInitEx(PLEXA* display, void* window) {
     if (!display) return;
     Library& lib = Lib();
@@ -178,8 +197,10 @@ void PlexaInitEx(PLEXA* display, void* window) {
     // Flushing the system palette has no meaning on a true-colour screen.
     if (lib.refCount == 1) {
         // Library start: this platform always has the bottom-up memory buffer. Full screen is
-        // a separate mode switch of the host's window and needs no library of its own.
+        // a separate mode switch of the host's window and needs no library of its own; the
+        // test lists the monitor's modes.
         lib.backEnd = PLEXA_BACKEND_DIB;
+        if (window) PlexaScreenMode(display, PLEXA_SM_TEST | PLEXA_SM_FULLSCREEN);
     }
 }
 
@@ -190,6 +211,9 @@ void PlexaEnd(PLEXA* display) {
     }
     Library& lib = Lib();
     std::lock_guard<std::mutex> lock(lib.guard);
+    if (PlexaIsFullscreen(display)) PlexaScreenMode(display, 0);
+    display->surface = nullptr;
+    display->ddPalette = nullptr;
     if (Unregister(display)) {
         if (display->bits || display->dibBits) {
             DropDrawingContext(display);
@@ -198,6 +222,7 @@ void PlexaEnd(PLEXA* display) {
             display->bits = nullptr;
         }
         if (--lib.refCount == 0) {
+            plexa_screen::EndScreen();
             PatFreeAll(0);
             lib.backEnd = PLEXA_BACKEND_MEMORY;
         }
@@ -210,6 +235,7 @@ void PlexaSize(PLEXA* display, int w, int h, int palettePattern, PlexaPalette* o
         PlexaError(PLEXA_ERR_NOT_INITIALISED, "PlexaSize");
         return;
     }
+    Library& lib = Lib();
     const int oldW = display->width, oldH = display->height;
     const int oldBitCount = display->header.biBitCount;
 
@@ -226,10 +252,20 @@ void PlexaSize(PLEXA* display, int w, int h, int palettePattern, PlexaPalette* o
     }
     if (outPalette) *outPalette = logical;
 
-    // 2. No size, or the same size, keeps the size; the buffer is still rebuilt.
-    if (w == 0 || h == 0 || (w == oldW && h == oldH)) {
+    // 2. No size, or the same size, keeps the size; windowed, the buffer is still rebuilt.
+    const bool sameSize = w == 0 || h == 0 || (w == oldW && h == oldH);
+    if (sameSize && lib.backEnd != PLEXA_BACKEND_DIB && oldBitCount == 8) return;
+    if (sameSize) {
         w = oldW;
         h = oldH;
+    }
+    // 3. Full screen is left for the resize, keeping the screen, and entered again as it was.
+    if (PlexaIsFullscreen(display)) {
+        const int flags = PlexaGetFullscreenFlags();
+        PlexaScreenMode(display, PLEXA_SM_KEEP_MODE);
+        PlexaSize(display, w, h, palettePattern, outPalette);
+        PlexaScreenMode(display, flags);
+        return;
     }
     if (w <= 0 || h <= 0) return;  // nothing to build yet, or nonsense asked for
     const size_t newStride = static_cast<size_t>(Stride(w));
@@ -274,6 +310,11 @@ void PlexaSize(PLEXA* display, int w, int h, int palettePattern, PlexaPalette* o
         std::free(old);
     }
     display->dibBits = fresh;
+    if (lib.backEnd == PLEXA_BACKEND_FULLSCREEN) {
+        // Another display is full screen: this one's surface is its new buffer.
+        display->surface = fresh;
+        if (Registration* r = Find(display)) r->videoMemory = true;
+    }
 
     // 5. Derived fields.
     RefreshDerived(display);
@@ -294,11 +335,15 @@ int PlexaPresent(PLEXA* display, void* target, int x, int y) {
     f.colours = display->colours;
     f.target = target;
     f.zoom = display->zoom;
-    auto scale = [&](int v) { return display->zoom >= 1 ? v * display->zoom : v / 2; };
-    f.destX = scale(x);
-    f.destY = scale(y);
-    f.destWidth = scale(display->width);
-    f.destHeight = scale(display->height);
+    if (Lib().backEnd == PLEXA_BACKEND_FULLSCREEN) {
+        plexa_screen::PlaceFullscreenFrame(display, f, x, y);
+    } else {
+        auto scale = [&](int v) { return display->zoom >= 1 ? v * display->zoom : v / 2; };
+        f.destX = scale(x);
+        f.destY = scale(y);
+        f.destWidth = scale(display->width);
+        f.destHeight = scale(display->height);
+    }
     return Lib().presentSink(f);
 }
 

@@ -131,7 +131,8 @@ void PlexaEnd(PLEXA* display);
 // when given, receives the logical palette.
 void PlexaSize(PLEXA* display, int width, int height, int palettePattern, PlexaPalette* outPalette);
 
-// Present: hands the whole buffer, scaled by the zoom, to the host's present sink.
+// Present: hands the whole buffer, scaled by the zoom, to the host's present sink. Full screen
+// (ScreenMode.h) places it on the full-screen target.
 struct PlexaFrame {
     const uint8_t* bits;  // pixel (x, y) at bits + firstRowOffset + y * rowStep + x
     int32_t width;
@@ -147,6 +148,14 @@ struct PlexaFrame {
     int32_t destWidth;
     int32_t destHeight;
     int32_t zoom;
+    // Nonzero while full screen: the target is then a screen of targetWidth x targetHeight
+    // (the chosen display mode), black wherever the picture does not cover it, and destX and
+    // destY include the centring offsets offsetX and offsetY. While windowed these are all 0.
+    int32_t fullscreen;
+    int32_t offsetX;
+    int32_t offsetY;
+    int32_t targetWidth;
+    int32_t targetHeight;
 };
 // Returns what PlexaPresent returns (nonzero on success).
 using PlexaPresentSink = std::function<int(const PlexaFrame& frame)>;
