@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "plexa/BlitForm.h"
 #include "plexa/PatDraw.h"
 #include "plexa/Pattern.h"
 #include "plexa/PatternTable.h"
@@ -251,6 +253,143 @@ void CopyWholeRows(uint8_t* target, ptrdiff_t targetStep, const uint8_t* source,
     }
 }
 
+// ---- The plain copy from a pattern's draw form ----
+//
+// A form row holds the pixels at their columns, 0 where transparent, and a mask of 0xFF where
+// opaque; a target block becomes (target & ~mask) | pixels. Transparent bytes get their own
+// value back, so rows are merged in whole blocks with no test per run.
+
+template <class T>
+[[gnu::always_inline]] inline T Merge(T target, T pixels, T mask) {
+    return (target & ~mask) | pixels;
+}
+
+template <class T>
+[[gnu::always_inline]] inline void MergeBlock(uint8_t* d, const uint8_t* s, const uint8_t* m) {
+    StoreAs(d, Merge(LoadAs<T>(d), LoadAs<T>(s), LoadAs<T>(m)));
+}
+
+// n bytes, sizeof(T) <= n <= 2 * sizeof(T), as two overlapping blocks, both read before either
+// is written. Where they overlap they write the same bytes, so the order of the stores does
+// not matter. Only [0, n) of d, s and m is touched.
+template <class T>
+[[gnu::always_inline]] inline void MergePair(uint8_t* d, const uint8_t* s, const uint8_t* m,
+                                             uint32_t n) {
+    const T ta = LoadAs<T>(d), tb = LoadAs<T>(d + n - sizeof(T));
+    const T pa = LoadAs<T>(s), pb = LoadAs<T>(s + n - sizeof(T));
+    const T ma = LoadAs<T>(m), mb = LoadAs<T>(m + n - sizeof(T));
+    StoreAs(d, Merge(ta, pa, ma));
+    StoreAs(d + n - sizeof(T), Merge(tb, pb, mb));
+}
+
+// Any n >= 1.
+[[gnu::always_inline]] inline void MergeBytes(uint8_t* __restrict d, const uint8_t* __restrict s,
+                                              const uint8_t* __restrict m, uint32_t n) {
+    if (n >= 16) {
+        if (n <= 32) {
+            MergePair<V16>(d, s, m, n);
+            return;
+        }
+        // The last block is read first: it overlaps the one before it, and its read must not
+        // wait for that block's store.
+        const V16 tz = Load16(d + n - 16), pz = Load16(s + n - 16), mz = Load16(m + n - 16);
+        for (uint32_t i = 0; i + 16 < n; i += 16) MergeBlock<V16>(d + i, s + i, m + i);
+        Store16(d + n - 16, Merge(tz, pz, mz));
+    } else if (n >= 8) {
+        MergePair<uint64_t>(d, s, m, n);
+    } else if (n >= 4) {
+        MergePair<uint32_t>(d, s, m, n);
+    } else if (n >= 2) {
+        MergePair<uint16_t>(d, s, m, n);
+    } else {
+        *d = Merge(*d, *s, *m);
+    }
+}
+
+// Where the rows of a draw come from in the form.
+struct FormWalk {
+    const uint8_t* pixels;  // the first drawn row's pixels at column 0
+    ptrdiff_t step;         // from one drawn row's pixels to the next one's
+    const plexa_detail::DrawForm::Span* span;
+    int spanStep;
+};
+
+// Every row on the same n columns: one block size for the whole draw, no test per row.
+template <class T>
+void MergeWindow(uint8_t* target, ptrdiff_t targetStep, const uint8_t* px, ptrdiff_t step,
+                 ptrdiff_t maskOffset, int rows, uint32_t n) {
+    for (; rows > 0; --rows) {
+        MergePair<T>(target, px, px + maskOffset, n);
+        target += targetStep;
+        px += step;
+    }
+}
+
+// Narrow patterns: the visible columns [leftSkip, leftSkip + w) of every row.
+void MergeNarrowRows(const FormWalk& walk, int width, uint8_t* target, ptrdiff_t targetStep,
+                     int rows, int leftSkip, uint32_t w) {
+    const uint8_t* px = walk.pixels + leftSkip;
+    if (w >= 16)
+        MergeWindow<V16>(target, targetStep, px, walk.step, width, rows, w);
+    else if (w >= 8)
+        MergeWindow<uint64_t>(target, targetStep, px, walk.step, width, rows, w);
+    else if (w >= 4)
+        MergeWindow<uint32_t>(target, targetStep, px, walk.step, width, rows, w);
+    else if (w >= 2)
+        MergeWindow<uint16_t>(target, targetStep, px, walk.step, width, rows, w);
+    else
+        MergeWindow<uint8_t>(target, targetStep, px, walk.step, width, rows, w);
+}
+
+// Wide patterns: each row on its opaque columns only, cut to the visible ones.
+void MergeWideRows(const FormWalk& walk, int width, uint8_t* target, ptrdiff_t targetStep, int rows,
+                   int leftSkip, int w) {
+    const uint8_t* px = walk.pixels;
+    const plexa_detail::DrawForm::Span* span = walk.span;
+    if (leftSkip == 0 && w == width) {
+        for (; rows > 0; --rows) {
+            const int a = span->begin, n = span->end - a;
+            if (n > 0) MergeBytes(target + a, px + a, px + width + a, n);
+            target += targetStep;
+            px += walk.step;
+            span += walk.spanStep;
+        }
+        return;
+    }
+    const int right = leftSkip + w;
+    for (; rows > 0; --rows) {
+        const int a = std::max<int>(span->begin, leftSkip), b = std::min<int>(span->end, right);
+        if (a < b) MergeBytes(target + (a - leftSkip), px + a, px + width + a, b - a);
+        target += targetStep;
+        px += walk.step;
+        span += walk.spanStep;
+    }
+}
+
+// The stored rows a job reads, if they all lie in the form: the first one and the step
+// between them (0 when one row is drawn again and again).
+bool FormRows(const plexa_detail::DrawForm& f, const uint8_t* source, ptrdiff_t sourcePitch,
+              int rows, int& first, int& step) {
+    const uintptr_t offset =
+        reinterpret_cast<uintptr_t>(source) - reinterpret_cast<uintptr_t>(f.rows);
+    if (offset >= static_cast<uintptr_t>(f.pitch) * static_cast<uintptr_t>(f.storedHeight))
+        return false;
+    // The row's number by multiplying with 1 / pitch, then checked exactly: a division per
+    // draw would cost as much as drawing a small sprite's row.
+    first = static_cast<int>(static_cast<double>(offset) * f.inversePitch + 0.5);
+    if (static_cast<uintptr_t>(first) * static_cast<uintptr_t>(f.pitch) != offset) return false;
+    if (sourcePitch == f.pitch)
+        step = 1;
+    else if (sourcePitch == 0)
+        step = 0;
+    else if (sourcePitch == -f.pitch)
+        step = -1;
+    else
+        return false;
+    const int64_t last = first + static_cast<int64_t>(step) * (rows - 1);
+    return last >= 0 && last < f.storedHeight;
+}
+
 void BlitCopy(BlitJob& job) {
     const PatternEntry* p = plexa_detail::Slot(job.pattern);
     const int leftSkip = job.leftSkip, rows = std::max(job.rowCount, 0);
@@ -258,8 +397,11 @@ void BlitCopy(BlitJob& job) {
     const int w = p ? std::min(job.visibleWidth, p->width - leftSkip) : 0;
     uint8_t* target = job.targetRow;
     const uint8_t* source = job.sourceRow;
-    if (w > 0 && p->key < 0) {
-        // Opaque rows are one run each: a straight copy from the visible column.
+    const plexa_detail::DrawForm* form =
+        w > 0 && rows > 0 && p->key >= 0 ? plexa_detail::FormOf(job.pattern, *p) : nullptr;
+    int first = 0, step = 0;
+    if (w > 0 && (p->key < 0 || (form && form->solid))) {
+        // Rows of one run each: a straight copy from the visible column.
         const uint8_t* from = source + 4 + leftSkip;
         uint8_t* to = target;
         for (int r = 0; r < rows; ++r) {
@@ -267,6 +409,13 @@ void BlitCopy(BlitJob& job) {
             to += targetStep;
             from += sourcePitch;
         }
+    } else if (form && FormRows(*form, source, sourcePitch, rows, first, step)) {
+        const FormWalk walk{form->Pixels(first), static_cast<ptrdiff_t>(step) * 2 * form->width,
+                            form->spans.get() + first, step};
+        if (form->width <= 32)
+            MergeNarrowRows(walk, form->width, target, targetStep, rows, leftSkip, w);
+        else
+            MergeWideRows(walk, form->width, target, targetStep, rows, leftSkip, w);
     } else if (w > 0 && leftSkip == 0 && w == p->width) {
         CopyWholeRows(target, targetStep, source, sourcePitch, rows, w);
     } else if (w > 0) {

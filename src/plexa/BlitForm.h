@@ -1,0 +1,61 @@
+#pragma once
+// A second, draw-ready copy of each keyed pattern, kept beside its run rows for the plain copy.
+//
+// Walking runs costs a few branches per run, and sprites of thin strokes (text above all) are
+// nearly all short runs. Here every row is decoded once, when the pattern is registered or
+// re-encoded, into its pixels at their columns plus a byte mask (0xFF where opaque), so that a
+// row is drawn by merging whole 16-byte blocks into the target with no test per run. The run
+// rows stay exactly as stored and remain what everything else reads.
+
+#include <cstdint>
+#include <memory>
+
+#include "plexa/Pattern.h"
+
+namespace plexa_detail {
+
+struct DrawForm {
+    // What the form was made from; a slot whose rows or size no longer match is drawn from
+    // its runs.
+    const uint8_t* rows = nullptr;
+    int32_t pitch = 0;
+    int16_t width = 0;
+    int16_t storedHeight = 0;
+    // Every row is one run over the whole width: the rows can be copied straight.
+    bool solid = false;
+    // Per stored row, bottom first: width pixel bytes, then width mask bytes. Transparent
+    // pixels are 0 under a 0 mask (the merge relies on it).
+    std::unique_ptr<uint8_t[]> planes;
+    // Per stored row: the opaque columns lie within [begin, end), widened to 16 columns where
+    // the row has room; begin == end when none are opaque.
+    struct Span {
+        uint16_t begin, end;
+    };
+    std::unique_ptr<Span[]> spans;
+    // 1 / pitch, to find a stored row's number from its address without a division.
+    double inversePitch = 0;
+
+    const uint8_t* Pixels(int row) const {
+        return planes.get() + static_cast<ptrdiff_t>(row) * 2 * width;
+    }
+};
+
+extern std::unique_ptr<DrawForm> g_drawForms[kPatternSlots];
+
+// The pattern's form if it is there and still made from the slot's rows, else null.
+inline const DrawForm* FormOf(int number, const PatternEntry& p) {
+    const DrawForm* f = g_drawForms[number].get();
+    return f && f->rows == p.rows && f->pitch == p.pitch && f->width == p.width &&
+                   f->storedHeight == p.storedHeight
+               ? f
+               : nullptr;
+}
+
+// Makes the form of a keyed pattern from its run rows (replacing any old one); opaque
+// patterns, patterns too large to be worth a copy, and rows that do not add up get none and
+// are drawn from their runs.
+void BuildDrawForm(int number);
+// Forgets the form of a slot whose rows go away or change.
+void DropDrawForm(int number);
+
+}  // namespace plexa_detail
