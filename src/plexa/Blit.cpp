@@ -390,6 +390,91 @@ bool FormRows(const plexa_detail::DrawForm& f, const uint8_t* source, ptrdiff_t 
     return last >= 0 && last < f.storedHeight;
 }
 
+// ---- Straight copies of one-run rows ----
+
+template <class T>
+[[gnu::always_inline]] inline void CopyPair(uint8_t* d, const uint8_t* s, uint32_t n) {
+    const T a = LoadAs<T>(s), b = LoadAs<T>(s + n - sizeof(T));
+    StoreAs(d, a);
+    StoreAs(d + n - sizeof(T), b);
+}
+
+// 33 to 64 bytes: four blocks, the last two overlapping the first two as far as needed.
+[[gnu::always_inline]] inline void CopyUpTo64(uint8_t* d, const uint8_t* s, uint32_t n) {
+    const V16 a = Load16(s), b = Load16(s + 16), c = Load16(s + n - 32), z = Load16(s + n - 16);
+    Store16(d, a);
+    Store16(d + 16, b);
+    Store16(d + n - 32, c);
+    Store16(d + n - 16, z);
+}
+
+// Every row is n bytes, so the block sizes are chosen once for the whole draw.
+template <int kind>
+void CopyFixedRows(uint8_t* to, ptrdiff_t targetStep, const uint8_t* from, ptrdiff_t sourcePitch,
+                   int rows, uint32_t n) {
+    for (; rows > 0; --rows) {
+        if constexpr (kind == 64)
+            CopyUpTo64(to, from, n);
+        else if constexpr (kind == 32)
+            CopyPair<V16>(to, from, n);
+        else if constexpr (kind == 16)
+            CopyPair<uint64_t>(to, from, n);
+        else if constexpr (kind == 8)
+            CopyPair<uint32_t>(to, from, n);
+        else if constexpr (kind == 4)
+            CopyPair<uint16_t>(to, from, n);
+        else if constexpr (kind == 2)
+            *to = *from;
+        else
+            CopyBytes(to, from, n);
+        to += targetStep;
+        from += sourcePitch;
+    }
+}
+
+// Rows of one run each: the visible columns straight from the run's bytes.
+void CopyOneRunRows(uint8_t* target, ptrdiff_t targetStep, const uint8_t* source,
+                    ptrdiff_t sourcePitch, int rows, int leftSkip, uint32_t w) {
+    const uint8_t* from = source + 4 + leftSkip;
+    if (w > 64)
+        CopyFixedRows<0>(target, targetStep, from, sourcePitch, rows, w);
+    else if (w > 32)
+        CopyFixedRows<64>(target, targetStep, from, sourcePitch, rows, w);
+    else if (w >= 16)
+        CopyFixedRows<32>(target, targetStep, from, sourcePitch, rows, w);
+    else if (w >= 8)
+        CopyFixedRows<16>(target, targetStep, from, sourcePitch, rows, w);
+    else if (w >= 4)
+        CopyFixedRows<8>(target, targetStep, from, sourcePitch, rows, w);
+    else if (w >= 2)
+        CopyFixedRows<4>(target, targetStep, from, sourcePitch, rows, w);
+    else
+        CopyFixedRows<2>(target, targetStep, from, sourcePitch, rows, w);
+}
+
+// ---- The plain copy ----
+
+void MergeFormRows(const plexa_detail::DrawForm& f, int first, int step, uint8_t* target,
+                   ptrdiff_t targetStep, int rows, int leftSkip, int w) {
+    const FormWalk walk{f.Pixels(first), static_cast<ptrdiff_t>(step) * 2 * f.width,
+                        f.spans.get() + first, step};
+    if (f.width <= 32)
+        MergeNarrowRows(walk, f.width, target, targetStep, rows, leftSkip, w);
+    else
+        MergeWideRows(walk, f.width, target, targetStep, rows, leftSkip, w);
+}
+
+// Rows from their runs, for keyed patterns without a form.
+void WalkRows(const PatternEntry& p, uint8_t* target, ptrdiff_t targetStep, const uint8_t* source,
+              ptrdiff_t sourcePitch, int rows, int leftSkip, int w) {
+    if (leftSkip == 0 && w == p.width) {
+        CopyWholeRows(target, targetStep, source, sourcePitch, rows, w);
+    } else {
+        for (int r = 0; r < rows; ++r)
+            CopyRow(target + r * targetStep, source + r * sourcePitch, w, leftSkip);
+    }
+}
+
 void BlitCopy(BlitJob& job) {
     const PatternEntry* p = plexa_detail::Slot(job.pattern);
     const int leftSkip = job.leftSkip, rows = std::max(job.rowCount, 0);
@@ -397,35 +482,40 @@ void BlitCopy(BlitJob& job) {
     const int w = p ? std::min(job.visibleWidth, p->width - leftSkip) : 0;
     uint8_t* target = job.targetRow;
     const uint8_t* source = job.sourceRow;
-    const plexa_detail::DrawForm* form =
-        w > 0 && rows > 0 && p->key >= 0 ? plexa_detail::FormOf(job.pattern, *p) : nullptr;
-    int first = 0, step = 0;
-    if (w > 0 && (p->key < 0 || (form && form->solid))) {
-        // Rows of one run each: a straight copy from the visible column.
-        const uint8_t* from = source + 4 + leftSkip;
-        uint8_t* to = target;
-        for (int r = 0; r < rows; ++r) {
-            CopyBytes(to, from, w);
-            to += targetStep;
-            from += sourcePitch;
-        }
-    } else if (form && FormRows(*form, source, sourcePitch, rows, first, step)) {
-        const FormWalk walk{form->Pixels(first), static_cast<ptrdiff_t>(step) * 2 * form->width,
-                            form->spans.get() + first, step};
-        if (form->width <= 32)
-            MergeNarrowRows(walk, form->width, target, targetStep, rows, leftSkip, w);
+    if (w > 0 && rows > 0) {
+        const plexa_detail::DrawForm* form =
+            p->key >= 0 ? plexa_detail::FormOf(job.pattern, *p) : nullptr;
+        int first = 0, step = 0;
+        if (p->key < 0 || (form && form->solid))
+            CopyOneRunRows(target, targetStep, source, sourcePitch, rows, leftSkip, w);
+        else if (form && FormRows(*form, source, sourcePitch, rows, first, step))
+            MergeFormRows(*form, first, step, target, targetStep, rows, leftSkip, w);
         else
-            MergeWideRows(walk, form->width, target, targetStep, rows, leftSkip, w);
-    } else if (w > 0 && leftSkip == 0 && w == p->width) {
-        CopyWholeRows(target, targetStep, source, sourcePitch, rows, w);
-    } else if (w > 0) {
-        for (int r = 0; r < rows; ++r) {
-            CopyRow(target + r * targetStep, source + r * sourcePitch, w, leftSkip);
-        }
+            WalkRows(*p, target, targetStep, source, sourcePitch, rows, leftSkip, w);
     }
     job.targetRow = target + targetStep * rows;
     job.sourceRow = source + sourcePitch * rows;
 }
+
+}  // namespace
+
+void plexa_detail::PlainCopy(int number, const PatternEntry& p, int storedRow, int rows,
+                             uint8_t* target, ptrdiff_t targetStep, int leftSkip,
+                             int visibleWidth) {
+    const int w = std::min(visibleWidth, p.width - leftSkip);
+    if (w <= 0 || rows <= 0) return;
+    const uint8_t* source = p.rows + static_cast<ptrdiff_t>(storedRow) * p.pitch;
+    const DrawForm* form = p.key >= 0 ? FormOf(number, p) : nullptr;
+    if (p.key < 0 || (form && form->solid))
+        CopyOneRunRows(target, targetStep, source, p.pitch, rows, leftSkip, w);
+    else if (form && storedRow >= 0 && storedRow + rows <= form->storedHeight)
+        MergeFormRows(*form, storedRow, 1, target, targetStep, rows, leftSkip, w);
+    else
+        WalkRows(p, target, targetStep, source, p.pitch, rows, leftSkip, w);
+}
+
+namespace {
+
 // ---- Every other routine ----
 
 // One row, unscaled. Source column c lands on visible column c - skip (mirrored: counted from

@@ -7,6 +7,7 @@
 // row is drawn by merging whole 16-byte blocks into the target with no test per run. The run
 // rows stay exactly as stored and remain what everything else reads.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -50,6 +51,12 @@ inline const DrawForm* FormOf(int number, const PatternEntry& p) {
                ? f
                : nullptr;
 }
+
+// The plain copy (BlitTable[0]) for draw set-ups that know their rows: rows stored rows from
+// storedRow up, onto target rows targetStep apart, visible columns [leftSkip, leftSkip +
+// visibleWidth). The same pixels as the routine, without finding the rows again.
+void PlainCopy(int number, const PatternEntry& p, int storedRow, int rows, uint8_t* target,
+               ptrdiff_t targetStep, int leftSkip, int visibleWidth);
 
 // Makes the form of a keyed pattern from its run rows (replacing any old one); opaque
 // patterns, patterns too large to be worth a copy, and rows that do not add up get none and

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "plexa/BlitForm.h"
 #include "plexa/Pattern.h"
 #include "plexa/PatternTable.h"
 
@@ -86,6 +87,20 @@ static int DrawScaled(PLEXA* display, int x, int y, int pattern, int xs, int ys,
         return 0;
     }
 
+    const int k = p->storedHeight - p->firstVisibleRow - p->visibleHeight;
+    const int rowsSkipped = static_cast<int>(bottomEdge - bottom);
+    const int64_t base = k + (ys == 256 ? rowsSkipped : rowsSkipped * 256 / ys);
+    const int rows = bottom - top;
+    uint8_t* const targetRow = display->bits + display->firstRowOffset +
+                               static_cast<ptrdiff_t>(bottom - 1) * display->rowStep + left;
+    if (ys == 256 && routine == BlitTable[0]) {
+        // The game's ordinary sprite draw: straight to the plain copy, which is told its rows.
+        plexa_detail::PlainCopy(pattern, *p, static_cast<int>(base), rows, targetRow,
+                                -display->rowStep, static_cast<int>(left - x0), right - left);
+        PlexaUnlock(display);
+        return 1;
+    }
+
     BlitJob job{};
     job.x = static_cast<int>(x0);
     job.y = static_cast<int>(y0);
@@ -94,20 +109,16 @@ static int DrawScaled(PLEXA* display, int x, int y, int pattern, int xs, int ys,
     job.yScale = ys;
     job.table = table;
     job.visibleWidth = right - left;
-    job.rowCount = bottom - top;
+    job.rowCount = rows;
     job.leftSkip = static_cast<int>(left - x0);
     job.rightSkip = static_cast<int>(rightEdge - right);
-    job.rowsSkipped = static_cast<int>(bottomEdge - bottom);
+    job.rowsSkipped = rowsSkipped;
     job.sourcePitch = p->pitch;
     job.meshMask = 0xFFFFFFFF;
-    const int k = p->storedHeight - p->firstVisibleRow - p->visibleHeight;
-    const int64_t base = k + (ys == 256 ? job.rowsSkipped : job.rowsSkipped * 256 / ys);
     job.sourceRow = SourceRow(*p, base);
-    job.targetRow = display->bits + display->firstRowOffset +
-                    static_cast<ptrdiff_t>(bottom - 1) * display->rowStep + left;
+    job.targetRow = targetRow;
     job.targetStep = -display->rowStep;
 
-    const int rows = job.rowCount;
     if (ys == 256) {
         routine(job);
     } else if (ys < 256) {
@@ -241,7 +252,11 @@ int PatDrawView(const PlexaView& view, const PatDrawParam& q) {
 
     switch (effectiveMode) {
         case 0:
-            routine(job);
+            if (routine == BlitTable[0])
+                plexa_detail::PlainCopy(q.pattern, *p, static_cast<int>(base), rows, job.targetRow,
+                                        job.targetStep, job.leftSkip, job.visibleWidth);
+            else
+                routine(job);
             break;
         case 1:
         case 7: {
