@@ -19,9 +19,9 @@ namespace {
 // rather than holding megabytes for a picture that is seldom a sprite.
 constexpr size_t kMaxFormPixels = size_t{1} << 22;
 
-// Decodes one run row into pixels and mask; false if its runs leave the row or do not add
-// up to the width exactly.
-bool DecodeRow(const uint8_t* row, int pitch, int width, uint8_t* pixels, uint8_t* mask,
+// Decodes one run row into its pixels and keep mask (both already cleared); false if its runs leave
+// the row or do not add up to the width exactly.
+bool DecodeRow(const uint8_t* row, int pitch, int width, uint8_t* pixels, uint8_t* keep,
                DrawForm::Span& span, bool& oneRun) {
     int at = 0, column = 0, begin = width, end = 0;
     oneRun = pitch >= 4 && plexa_runs::Load32(row) == static_cast<uint32_t>(width) << 16;
@@ -33,7 +33,7 @@ bool DecodeRow(const uint8_t* row, int pitch, int width, uint8_t* pixels, uint8_
         column += skip;
         if (n > 0) {
             std::memcpy(pixels + column, row + at + 4, n);
-            std::memset(mask + column, 0xFF, n);
+            std::memset(keep + column, 0, n);
             if (column < begin) begin = column;
             end = column + n;
         }
@@ -45,9 +45,9 @@ bool DecodeRow(const uint8_t* row, int pitch, int width, uint8_t* pixels, uint8_
         return true;
     }
     // Short spans are widened (over transparent columns, which the merge leaves as they are)
-    // to a whole 16-byte block where the row has room, so that rows of one pattern mostly
-    // take the same way through the merge.
-    const int least = std::min(16, width);
+    // to 32 columns where the row has room, so that the rows of a pattern mostly take the same
+    // way through the merge.
+    const int least = std::min(32, width);
     if (end - begin < least) {
         end = std::min(width, begin + least);
         begin = end - least;
@@ -80,7 +80,11 @@ void BuildDrawForm(int number) {
     f->planes.reset(new (std::nothrow) uint8_t[bytes]);
     f->spans.reset(new (std::nothrow) DrawForm::Span[h]);
     if (!f->planes || !f->spans) return;
-    std::memset(f->planes.get(), 0, bytes);
+    for (int r = 0; r < h; ++r) {
+        uint8_t* row = f->planes.get() + static_cast<size_t>(r) * 2 * w;
+        std::memset(row, 0, w);
+        std::memset(row + w, 0xFF, w);
+    }
     bool solid = true;
     for (int r = 0; r < h; ++r) {
         uint8_t* pixels = f->planes.get() + static_cast<size_t>(r) * 2 * w;

@@ -3,8 +3,8 @@
 //
 // Walking runs costs a few branches per run, and sprites of thin strokes (text above all) are
 // nearly all short runs. Here every row is decoded once, when the pattern is registered or
-// re-encoded, into its pixels at their columns plus a byte mask (0xFF where opaque), so that a
-// row is drawn by merging whole 16-byte blocks into the target with no test per run. The run
+// re-encoded, into its pixels at their columns plus a keep mask (0xFF where transparent), so
+// that a row is drawn by merging whole blocks into the target with no test per run. The run
 // rows stay exactly as stored and remain what everything else reads.
 
 #include <cstddef>
@@ -24,10 +24,11 @@ struct DrawForm {
     int16_t storedHeight = 0;
     // Every row is one run over the whole width: the rows can be copied straight.
     bool solid = false;
-    // Per stored row, bottom first: width pixel bytes, then width mask bytes. Transparent
-    // pixels are 0 under a 0 mask (the merge relies on it).
+    // Per stored row, bottom first: width pixel bytes, then width keep bytes: 0 under an
+    // opaque pixel, 0xFF under a transparent one, whose pixel byte is 0 (the merge relies on
+    // it).
     std::unique_ptr<uint8_t[]> planes;
-    // Per stored row: the opaque columns lie within [begin, end), widened to 16 columns where
+    // Per stored row: the opaque columns lie within [begin, end), widened to 32 columns where
     // the row has room; begin == end when none are opaque.
     struct Span {
         uint16_t begin, end;
