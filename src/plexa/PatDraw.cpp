@@ -93,13 +93,6 @@ static int DrawScaled(PLEXA* display, int x, int y, int pattern, int xs, int ys,
     const int rows = bottom - top;
     uint8_t* const targetRow = display->bits + display->firstRowOffset +
                                static_cast<ptrdiff_t>(bottom - 1) * display->rowStep + left;
-    if (ys == 256 && routine == BlitTable[0]) {
-        // The game's ordinary sprite draw: straight to the plain copy, which is told its rows.
-        plexa_detail::PlainCopy(pattern, *p, static_cast<int>(base), rows, targetRow,
-                                -display->rowStep, static_cast<int>(left - x0), right - left);
-        PlexaUnlock(display);
-        return 1;
-    }
 
     BlitJob job{};
     job.x = static_cast<int>(x0);
@@ -143,8 +136,39 @@ static int DrawScaled(PLEXA* display, int x, int y, int pattern, int xs, int ys,
     return 1;
 }
 
+// PatDraw through the plain copy, the game's ordinary sprite draw: the set-up above without a
+// vertical scale and without a job, the rows handed straight to the copy.
+static int DrawPlain(PLEXA* display, int x, int y, int pattern, int xs) {
+    const PatternEntry* p = Drawable(pattern);
+    if (!p || !display) return 0;
+    const int64_t x0 = static_cast<int64_t>(x) - p->hotspotX;
+    const int64_t rightEdge =
+        x0 + (xs == 256 ? p->width : static_cast<int64_t>(p->width) * xs / 256);
+    const int64_t y0 = static_cast<int64_t>(y) - p->hotspotY;
+    const int64_t bottomEdge = y0 + p->visibleHeight;
+    if (!FitsInt(x0) || !FitsInt(rightEdge) || !FitsInt(y0) || !FitsInt(bottomEdge)) return 0;
+    const int left = static_cast<int>(std::max<int64_t>(display->clip.left, x0));
+    const int right = static_cast<int>(std::min<int64_t>(display->clip.right, rightEdge));
+    const int top = static_cast<int>(std::max<int64_t>(display->clip.top, y0));
+    const int bottom =
+        static_cast<int>(std::min<int64_t>({display->clip.bottom, bottomEdge, display->height}));
+    if (left >= right || top >= bottom) return 0;
+    if (!PlexaLock(display)) return 0;
+    if (display->bits) {
+        const int storedRow = p->storedHeight - p->firstVisibleRow - p->visibleHeight +
+                              static_cast<int>(bottomEdge - bottom);
+        plexa_detail::PlainCopy(pattern, *p, storedRow, bottom - top,
+                                display->bits + display->firstRowOffset +
+                                    static_cast<ptrdiff_t>(bottom - 1) * display->rowStep + left,
+                                -display->rowStep, static_cast<int>(left - x0), right - left);
+    }
+    PlexaUnlock(display);
+    return display->bits ? 1 : 0;
+}
+
 int PatDraw(PLEXA* display, int x, int y, int pattern, int xScale, BlitRoutine routine,
             const void* table) {
+    if (routine == BlitTable[0]) return DrawPlain(display, x, y, pattern, xScale);
     return DrawScaled(display, x, y, pattern, xScale, 256, routine, table);
 }
 
