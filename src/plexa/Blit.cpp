@@ -1,6 +1,8 @@
 // The row routines. One template makes all thirty: an operation (copy, ROP blend, source or
 // target colour map, mesh), a direction, and unscaled, densely or sparsely scaled columns. The
-// plain unscaled copy, by far the most used, has its own tuned walker.
+// plain unscaled copy, by far the most used, has code of its own: opaque rows are copied
+// straight, keyed ones merged in whole blocks from the decoded copy of BlitForm.h, and its
+// run walker draws what has no such copy.
 
 #include <algorithm>
 #include <array>
@@ -550,6 +552,7 @@ void CopyOneRunRows16(uint8_t* target, ptrdiff_t targetStep, const uint8_t* sour
 struct Kernels {
     MergeKernel merge;
     CopyKernel copy;
+    int blockBytes;
 };
 
 // The 32-byte kernels on a processor with AVX2, unless QV_BLIT_WIDTH=128 holds the copy to the
@@ -559,9 +562,9 @@ const Kernels& TheKernels() {
 #if defined(QV_BLIT_AVX2)
         const char* limit = std::getenv("QV_BLIT_WIDTH");
         if (__builtin_cpu_supports("avx2") && !(limit && std::atoi(limit) == 128))
-            return Kernels{&MergeFormRows32, &CopyOneRunRows32};
+            return Kernels{&MergeFormRows32, &CopyOneRunRows32, 32};
 #endif
-        return Kernels{&MergeFormRows16, &CopyOneRunRows16};
+        return Kernels{&MergeFormRows16, &CopyOneRunRows16, 16};
     }();
     return kernels;
 }
@@ -626,6 +629,10 @@ void BlitCopy(BlitJob& job) {
 }
 
 }  // namespace
+
+int plexa_detail::PlainCopyBlockBytes() {
+    return TheKernels().blockBytes;
+}
 
 void plexa_detail::PlainCopy(int number, const PatternEntry& p, int storedRow, int rows,
                              uint8_t* target, ptrdiff_t targetStep, int leftSkip,

@@ -59,6 +59,10 @@ inline const DrawForm* FormOf(int number, const PatternEntry& p) {
 void PlainCopy(int number, const PatternEntry& p, int storedRow, int rows, uint8_t* target,
                ptrdiff_t targetStep, int leftSkip, int visibleWidth);
 
+// The widest block the plain copy moves on this processor: 32 bytes with AVX2, else 16 (or
+// 16 when QV_BLIT_WIDTH=128 asks for the narrower kernels).
+int PlainCopyBlockBytes();
+
 // Makes the form of a keyed pattern from its run rows (replacing any old one); opaque
 // patterns, patterns too large to be worth a copy, and rows that do not add up get none and
 // are drawn from their runs.
