@@ -557,15 +557,17 @@ struct Kernels {
 
 // The 32-byte kernels on a processor with AVX2, unless QV_BLIT_WIDTH=128 holds the copy to the
 // 16-byte ones (so that both can be tested on one machine).
-const Kernels& TheKernels() {
-    static const Kernels kernels = [] {
+Kernels ChooseKernels() {
 #if defined(QV_BLIT_AVX2)
-        const char* limit = std::getenv("QV_BLIT_WIDTH");
-        if (__builtin_cpu_supports("avx2") && !(limit && std::atoi(limit) == 128))
-            return Kernels{&MergeFormRows32, &CopyOneRunRows32, 32};
+    const char* limit = std::getenv("QV_BLIT_WIDTH");
+    if (__builtin_cpu_supports("avx2") && !(limit && std::atoi(limit) == 128))
+        return Kernels{&MergeFormRows32, &CopyOneRunRows32, 32};
 #endif
-        return Kernels{&MergeFormRows16, &CopyOneRunRows16, 16};
-    }();
+    return Kernels{&MergeFormRows16, &CopyOneRunRows16, 16};
+}
+
+inline const Kernels& TheKernels() {
+    static const Kernels kernels = ChooseKernels();
     return kernels;
 }
 
@@ -634,19 +636,22 @@ int plexa_detail::PlainCopyBlockBytes() {
     return TheKernels().blockBytes;
 }
 
-void plexa_detail::PlainCopy(int number, const PatternEntry& p, int storedRow, int rows,
-                             uint8_t* target, ptrdiff_t targetStep, int leftSkip,
+void plexa_detail::PlainCopy(int number, const PatternEntry& p, int storedRow, int sourceStep,
+                             int rows, uint8_t* target, ptrdiff_t targetStep, int leftSkip,
                              int visibleWidth) {
     const int w = std::min(visibleWidth, p.width - leftSkip);
     if (w <= 0 || rows <= 0) return;
     const uint8_t* source = p.rows + static_cast<ptrdiff_t>(storedRow) * p.pitch;
+    const ptrdiff_t sourcePitch = sourceStep ? p.pitch : 0;
     const DrawForm* form = p.key >= 0 ? FormOf(number, p) : nullptr;
     if (p.key < 0 || (form && form->solid))
-        TheKernels().copy(target, targetStep, source, p.pitch, rows, leftSkip, w);
-    else if (form && storedRow >= 0 && storedRow + rows <= form->storedHeight)
-        TheKernels().merge(*form, storedRow, 1, target, targetStep, rows, leftSkip, w);
+        TheKernels().copy(target, targetStep, source, sourcePitch, rows, leftSkip, w);
+    else if (form && storedRow >= 0 &&
+             (sourceStep ? storedRow + rows : storedRow + 1) <= form->storedHeight)
+        TheKernels().merge(*form, storedRow, sourceStep ? 1 : 0, target, targetStep, rows, leftSkip,
+                           w);
     else
-        WalkRows(p, target, targetStep, source, p.pitch, rows, leftSkip, w);
+        WalkRows(p, target, targetStep, source, sourcePitch, rows, leftSkip, w);
 }
 
 namespace {

@@ -53,11 +53,12 @@ inline const DrawForm* FormOf(int number, const PatternEntry& p) {
                : nullptr;
 }
 
-// The plain copy (BlitTable[0]) for draw set-ups that know their rows: rows stored rows from
-// storedRow up, onto target rows targetStep apart, visible columns [leftSkip, leftSkip +
-// visibleWidth). The same pixels as the routine, without finding the rows again.
-void PlainCopy(int number, const PatternEntry& p, int storedRow, int rows, uint8_t* target,
-               ptrdiff_t targetStep, int leftSkip, int visibleWidth);
+// The plain copy (BlitTable[0]) for draw set-ups that know their rows: rows target rows
+// targetStep apart from stored rows storedRow, storedRow + 1, ... (sourceStep 1) or from
+// storedRow alone (sourceStep 0), visible columns [leftSkip, leftSkip + visibleWidth). The
+// same pixels as the routine, without finding the rows again from their address.
+void PlainCopy(int number, const PatternEntry& p, int storedRow, int sourceStep, int rows,
+               uint8_t* target, ptrdiff_t targetStep, int leftSkip, int visibleWidth);
 
 // The widest block the plain copy moves on this processor: 32 bytes with AVX2, else 16 (or
 // 16 when QV_BLIT_WIDTH=128 asks for the narrower kernels).
