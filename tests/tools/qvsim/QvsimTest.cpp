@@ -288,6 +288,29 @@ TEST_F(Qvsim, AttemptsAndTheirOutcomes) {
     EXPECT_EQ(r.report["lives"], 1);  // the set's own count
 }
 
+// A run from the title, as the program starts a stage set: the title's polls come first.
+TEST_F(Qvsim, RunsFromTheTitle) {
+    const std::string set = Set();
+    const std::string start = Replay("start.qvr", set, "title", "260 .\n1 F+\n60 .\n");
+    Result r = Sim({"run", set, "--replay", start});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.report["scenes"].size(), 2u) << r.out;
+    EXPECT_EQ(r.report["scenes"][0]["scene"], "CTitleScene");
+    EXPECT_EQ(r.report["scenes"][1]["scene"], "CPlayField");
+    ASSERT_EQ(r.report["attempts"].size(), 1u);
+    EXPECT_EQ(r.report["attempts"][0]["stage"], 0);
+    EXPECT_EQ(r.report["attempts"][0]["lives"], 1);
+    EXPECT_EQ(r.report["quit"], false);
+
+    // Right to "quit", fire: the run ends there, polls left over.
+    const std::string quit = Replay("quit.qvr", set, "title", "260 .\n1 R+\n20 .\n1 F+\n500 .\n");
+    r = Sim({"run", set, "--replay", quit});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.report["quit"], true);
+    EXPECT_LT(r.report["pollsPlayed"].get<int64_t>(), r.report["replayPolls"].get<int64_t>());
+    EXPECT_TRUE(r.report["attempts"].empty());
+}
+
 TEST_F(Qvsim, RefusesWhatDoesNotFit) {
     const std::string set = Set();
     const std::string single = Map("clear", kClearable);
