@@ -46,6 +46,7 @@ solve:
   --max-ticks N       the longest replay to look for (default: the stage's time limit, else 12000)
   --effort N          how hard to look: 1 quick .. 10 thorough (default 4)
   --seed S            the search's starting point (default 1); other seeds find other replays
+  --partial FILE      when nothing clears, write the try that took the most golds, to look at
   --data-dir DIR      as for run
   The found replay starts at the stage ("stage N", or "stage 0" for a single stage) and is
   checked with a full run before it is written. Progress goes to standard error; a JSON line
@@ -161,13 +162,15 @@ int Run(Args& args) {
 
 int Solve(Args& args) {
     SolveOptions o;
-    std::string outPath;
+    std::string outPath, partialPath;
     while (args.More()) {
         const std::string a = args.Take();
         if (a == "--stage") {
             o.stageIndex = static_cast<int>(ParseNumber(a, args.Value(a), 0));
         } else if (a == "-o") {
             outPath = args.Value(a);
+        } else if (a == "--partial") {
+            partialPath = args.Value(a);
         } else if (a == "--max-ticks") {
             o.maxTicks = ParseNumber(a, args.Value(a), 1);
         } else if (a == "--effort") {
@@ -200,6 +203,10 @@ int Solve(Args& args) {
         if (r.cleared) {
             WriteReplayFile(outPath, r.replay);
             report["replay"] = outPath;
+        } else if (!partialPath.empty()) {
+            WriteReplayFile(partialPath, r.partial);
+            report["partial"] = partialPath;
+            report["partialGolds"] = r.partialGolds;
         }
         std::cout << report.dump() << "\n";
         return r.cleared ? 0 : 3;
