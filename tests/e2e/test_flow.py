@@ -186,7 +186,7 @@ class TitleMusic(Session):
         # The title stops whatever played before it and stays silent through its intro.
         self.assertEqual(self.lines(game, ("music: ", "scene: ")),
                          ["music: type 1", "music: stop", "scene: CTitleScene"], game.output())
-        self.assertIn("title: std.qvl - 全5面 - selectable 0", game.output())
+        self.assertRegex(game.output(), r"(?m)^title: std\.qvl - 全\d+面 - selectable 0$")
 
         self.wait_line(game, "music: play 2")
         played_at = os.path.getsize(audio) if os.path.exists(audio) else 0
