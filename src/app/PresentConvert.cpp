@@ -187,3 +187,25 @@ void ConvertFrame(const PlexaFrame& f, const PaletteTable& table, uint8_t* dst, 
         }
     }
 }
+
+PlexaFrame PlaceOnWindow(const PlexaFrame& frame, int windowWidth, int windowHeight) {
+    PlexaFrame placed = frame;
+    if (!frame.fullscreen || frame.targetWidth <= 0 || frame.targetHeight <= 0) return placed;
+    const int scale =
+        std::max(1, std::min(windowWidth / frame.targetWidth, windowHeight / frame.targetHeight));
+    const int left = (windowWidth - frame.targetWidth * scale) / 2;
+    const int top = (windowHeight - frame.targetHeight * scale) / 2;
+    placed.destX = left + frame.destX * scale;
+    placed.destY = top + frame.destY * scale;
+    if (frame.zoom >= 1) {
+        placed.zoom = frame.zoom * scale;
+        placed.destWidth = frame.destWidth * scale;
+        placed.destHeight = frame.destHeight * scale;
+    } else if (scale >= 2) {
+        // Half size on a screen shown at twice its size or more: whole pixels again.
+        placed.zoom = scale / 2;
+        placed.destWidth = frame.width * placed.zoom;
+        placed.destHeight = frame.height * placed.zoom;
+    }
+    return placed;
+}
