@@ -179,14 +179,18 @@ void CMainFrame::BindCommands() {
     check(ID_NO_VRAM, [this] { return m_bNoVram; });
     check(ID_BGM_NONE, [this] { return m_game.GetBgmType() == BGM_NONE; });
     check(ID_BGM_MIDI, [this] { return m_game.GetBgmType() == BGM_MIDI; });
-    check(ID_BGM_WAVE, [this] { return m_game.GetBgmType() == BGM_WAVE; });
     check(ID_SOUND_ENABLE, [this] { return m_game.IsSoundOn(); });
     check(ID_KEY_ENABLE, [this] { return IsKeyboardEnabled(); });
     check(ID_JOY_ENABLE, [this] { return IsJoystickEnabled(); });
     check(ID_SHOW_FPS, [this] { return m_bShowFps; });
     Bind(
         wxEVT_UPDATE_UI,
-        [this](wxUpdateUIEvent& e) { e.Enable(!m_game.GetWaveMusicFolder().empty()); },
+        [this](wxUpdateUIEvent& e) {
+            // One handler for both: the first one that handles the event is the last asked.
+            if (!m_bGameReady) return;
+            e.Check(m_game.GetBgmType() == BGM_WAVE);
+            e.Enable(!m_game.GetWaveMusicFolder().empty());
+        },
         WxIdOf(ID_BGM_WAVE));
     Bind(
         wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_recentFiles.GetCount() > 0); },
@@ -413,9 +417,10 @@ void CMainFrame::OnOpenStageFileCommand(wxCommandEvent&) {
         folder = last.GetPath();
         name = last.GetFullName();
     }
-    wxFileDialog dialog(this, U8("開く"), folder, name, U8(kStageFileFilter),
+    const std::string title = "開く";
+    wxFileDialog dialog(this, U8(title), folder, name, U8(kStageFileFilter),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (RunModal(dialog) != wxID_OK) return;
+    if (RunModal(dialog, title) != wxID_OK) return;
     OpenStageFile(dialog.GetPath().utf8_string());
 }
 

@@ -308,8 +308,8 @@ void CPlexaFrame::ResumeLoop() {
     }
 }
 
-int CPlexaFrame::RunModal(wxDialog& dialog) {
-    const std::string title = dialog.GetTitle().utf8_string();
+int CPlexaFrame::RunModal(wxDialog& dialog, const std::string& name) {
+    const std::string title = name.empty() ? dialog.GetTitle().utf8_string() : name;
     GameTrace("dialog: " + title);
     PauseLoop();
     const int result = dialog.ShowModal();

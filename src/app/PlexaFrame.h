@@ -7,6 +7,7 @@
 #include <wx/frame.h>
 
 #include <cstdint>
+#include <string>
 
 #include "app/FrameLoop.h"
 #include "app/PresentConvert.h"
@@ -56,8 +57,9 @@ public:
     void PauseLoop();
     void ResumeLoop();
     bool IsLoopPaused() const { return m_nPauseDepth > 0; }
-    // Shows dialog modally with the loop paused; the trace names it ("dialog: <title>").
-    int RunModal(wxDialog& dialog);
+    // Shows dialog modally with the loop paused; the trace names it ("dialog: <title>", or
+    // name for a dialog that keeps its title elsewhere, as the file dialog does).
+    int RunModal(wxDialog& dialog, const std::string& name = "");
 
     // A close asked for from inside a tick: carried out by the application's idle handler,
     // outside the loop pass.

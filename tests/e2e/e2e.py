@@ -94,6 +94,8 @@ class Game:
             "QUILLORVANE_TRACE": "1",
             "NO_AT_BRIDGE": "1",
             "GDK_BACKEND": "x11",
+            # GTK keeps its own choices (the file dialog's) in memory, not in dconf.
+            "GSETTINGS_BACKEND": "memory",
             # Whatever the program opens in a browser reaches the test's stub instead.
             "BROWSER": session.browser_stub,
         })
