@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <system_error>
 
 #include "base/Paths.h"
 
@@ -24,9 +26,20 @@ std::string GetSettingsFilePath() {
 }
 
 CWxSettingsStore::CWxSettingsStore(const std::string& path) : m_strPath(path) {
+    // The file is replaced whole when it is written: a settings file that is a link to
+    // another file (kept with someone's dotfiles) is written where the link points, and
+    // stays a link.
+    std::error_code error;
+    if (std::filesystem::is_symlink(path, error)) {
+        const std::filesystem::path target = std::filesystem::canonical(path, error);
+        if (!error) m_strPath = target.string();
+    }
     // wx 3.2 would put a file of its own name in the home folder; the path is given whole.
-    m_pConfig = std::make_unique<wxFileConfig>("quillorvane", wxString(), U8(path), wxString(),
-                                               wxCONFIG_USE_LOCAL_FILE, wxConvUTF8);
+    m_pConfig = std::make_unique<wxFileConfig>("quillorvane", wxString(), U8(m_strPath),
+                                               wxString(), wxCONFIG_USE_LOCAL_FILE, wxConvUTF8);
+    // A '$' in a stored path is part of the path, not a variable to put in its place: the
+    // recent files and the wave folder come back exactly as they were written.
+    m_pConfig->SetExpandEnvVars(false);
 }
 
 CWxSettingsStore::~CWxSettingsStore() {

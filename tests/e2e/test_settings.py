@@ -300,7 +300,8 @@ class OpenFiles(Session):
         self.assertEqual(self.setting("File1", "Recent File List"), upper)
 
     def test_recent_list_after_a_failed_open(self):
-        gone = "/nowhere/gone.qvl"
+        # A "$" is part of the name, not a variable of the environment.
+        gone = "/nowhere/$HOME/gone.qvl"
         std = os.path.join(self.data_dir, "stages", "std.qvl")
         damaged = os.path.join(self.tmp, "damaged.qmp")
         with open(damaged, "wb") as f:
