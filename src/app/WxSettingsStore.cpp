@@ -35,8 +35,8 @@ CWxSettingsStore::CWxSettingsStore(const std::string& path) : m_strPath(path) {
         if (!error) m_strPath = target.string();
     }
     // wx 3.2 would put a file of its own name in the home folder; the path is given whole.
-    m_pConfig = std::make_unique<wxFileConfig>("quillorvane", wxString(), U8(m_strPath),
-                                               wxString(), wxCONFIG_USE_LOCAL_FILE, wxConvUTF8);
+    m_pConfig = std::make_unique<wxFileConfig>("quillorvane", wxString(), U8(m_strPath), wxString(),
+                                               wxCONFIG_USE_LOCAL_FILE, wxConvUTF8);
     // A '$' in a stored path is part of the path, not a variable to put in its place: the
     // recent files and the wave folder come back exactly as they were written.
     m_pConfig->SetExpandEnvVars(false);

@@ -146,6 +146,31 @@ TEST(PresentConvertTest, ZoomedPictureCutAtASpanStillLinesUp) {
     EXPECT_EQ(t.At(11, 0), 0xDEADBEEFu);  // past the picture's right edge
 }
 
+// Every zoom, cut at either side anywhere in a span: each pixel shows the source pixel under it,
+// and nothing outside the picture is touched.
+TEST(PresentConvertTest, ZoomedRowsCutAtBothSides) {
+    auto pal = TestPalette();
+    BottomUpPicture pic(7, 3);
+    for (int zoom : {2, 3, 4}) {
+        for (int destX : {-5, -3, -1, 0, 1, 2}) {
+            for (int width : {9, 13, 40}) {
+                PlexaFrame f = pic.Frame(pal.data(), zoom);
+                f.destX = destX;
+                Target t(width, 3 * zoom);
+                ConvertFrame(f, MakePaletteTable(pal.data()), t.Data(), t.w * 4, t.w, t.h);
+                for (int x = 0; x < width; ++x) {
+                    const int sx = x - destX;
+                    const bool covered = sx >= 0 && sx < 7 * zoom;
+                    const uint32_t want =
+                        covered ? Expected(pal, BottomUpPicture::Pixel(sx / zoom, 1)) : 0xDEADBEEFu;
+                    ASSERT_EQ(t.At(x, zoom), want)
+                        << "zoom " << zoom << " at " << destX << " width " << width << " x " << x;
+                }
+            }
+        }
+    }
+}
+
 // A full-screen frame is a screen of the chosen mode; the window covering the monitor shows
 // it at the largest whole scale that fits, centred.
 TEST(PresentConvertTest, FullScreenFrameIsScaledOntoTheMonitorAndCentred) {
