@@ -61,6 +61,33 @@ BENCHMARK(BM_ConvertFrame)
     ->Args({0, 1})
     ->Unit(benchmark::kMicrosecond);
 
+// Full screen: a 640 x 480 mode shown on a monitor of the given size, placed (scaled by the
+// largest whole factor, centred) and converted into a monitor-sized image, as a full-screen
+// present does. Goal: at most 1 millisecond per frame at 1920 x 1080.
+void BM_FullScreenFrame(benchmark::State& state) {
+    Frame640 f(1);
+    const int w = static_cast<int>(state.range(0));
+    const int h = static_cast<int>(state.range(1));
+    f.frame.fullscreen = 1;
+    f.frame.targetWidth = Frame640::kW;
+    f.frame.targetHeight = Frame640::kH;
+    std::vector<uint32_t> monitor(static_cast<size_t>(w) * h);
+    for (auto _ : state) {
+        const PaletteTable table = MakePaletteTable(f.colours);
+        const PlexaFrame placed = PlaceOnWindow(f.frame, w, h);
+        ConvertFrame(placed, table, reinterpret_cast<uint8_t*>(monitor.data()), w * 4, w, h);
+        benchmark::DoNotOptimize(monitor.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * Frame640::kW * Frame640::kH);
+}
+BENCHMARK(BM_FullScreenFrame)
+    ->ArgNames({"width", "height"})
+    ->Args({640, 480})
+    ->Args({1920, 1080})
+    ->Args({2560, 1440})
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

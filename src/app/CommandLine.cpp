@@ -11,11 +11,27 @@ std::string StripCommandLineQuotes(const std::string& text) {
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine result;
     std::string joined;
-    for (const std::string& a : args) {
-        if (a == "--help" || a == "-h") {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string* value = nullptr;
+        std::string name = a;
+        const size_t eq = a.find('=');
+        if (a.compare(0, 2, "--") == 0 && eq != std::string::npos) name = a.substr(0, eq);
+        if (name == "--record") value = &result.recordFile;
+        if (name == "--replay") value = &result.replayFile;
+        if (value) {
+            if (eq != std::string::npos) {
+                *value = a.substr(eq + 1);
+            } else if (i + 1 < args.size()) {
+                *value = args[++i];
+            }
+            if (value->empty() && result.missingValue.empty()) result.missingValue = name;
+        } else if (a == "--help" || a == "-h") {
             result.showHelp = true;
         } else if (a == "--version") {
             result.showVersion = true;
+        } else if (a == "--render-interval-dialog") {
+            result.askRenderInterval = true;
         } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
             if (result.unknownOption.empty()) result.unknownOption = a;
         } else {

@@ -14,9 +14,15 @@ struct CommandLine {
     bool showHelp = false;
     bool showVersion = false;
     std::string unknownOption;  // the first option we do not know, if any
+    std::string missingValue;   // the first option that wants a value and has none
     std::string stageFile;      // quotes already stripped; empty: the standard stage set
+    std::string recordFile;     // --record FILE: the run's input is written to FILE
+    std::string replayFile;     // --replay FILE: the run's input is read from FILE
+    // --render-interval-dialog: ask for the rendering interval once the game has started.
+    bool askRenderInterval = false;
 };
-// Options start with "--" (and "-h"); everything else is the stage file.
+// Options start with "--" (and "-h"); "--record" and "--replay" take the next argument (or
+// "--record=FILE"). Everything else is the stage file.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The stage set opened when the command line names none.

@@ -2,7 +2,9 @@
 
 #include <wx/snglinst.h>
 
+#include "app/CommandIds.h"
 #include "app/MainFrame.h"
+#include "app/WxSettingsStore.h"
 #include "base/Paths.h"
 #include "plexa/Plexa.h"
 
@@ -34,17 +36,21 @@ bool CGameApp::OnInit() {
         return false;
     }
 
-    // The settings key and the two program-folder strings written at every start come with
-    // the settings.
+    // The settings file, and the program's folder in it for whatever installs files beside
+    // the program.
+    m_pSettings = std::make_unique<CWxSettingsStore>(GetSettingsFilePath());
+    WriteProgramFolder(*m_pSettings, GetModuleDirectory());
 
-    m_pMainFrame = new CMainFrame();
+    m_pMainFrame = new CMainFrame(m_pSettings.get());
     m_host.SetFrame(m_pMainFrame);
     SetTopWindow(m_pMainFrame);
     Bind(wxEVT_IDLE, &CGameApp::OnIdle, this);
+    // The version command belongs to the application, as the framework has it.
+    Bind(wxEVT_MENU, &CGameApp::OnAbout, this, WxIdOf(ID_APP_ABOUT));
 
     m_pMainFrame->Show();
     m_pMainFrame->Update();
-    m_pMainFrame->SetStageFileArgument(m_strStageFile);
+    m_pMainFrame->SetStartOptions(m_start);
     m_pMainFrame->FocusCanvas();
     m_pMainFrame->OnInitGame();
     return true;
@@ -63,6 +69,10 @@ void CGameApp::OnIdle(wxIdleEvent& event) {
     }
 }
 
+void CGameApp::OnAbout(wxCommandEvent&) {
+    if (m_pMainFrame) m_pMainFrame->AboutCommand();
+}
+
 void CGameApp::MainFrameGone(CMainFrame* frame) {
     if (frame != m_pMainFrame) return;
     m_host.SetFrame(nullptr);
@@ -70,6 +80,7 @@ void CGameApp::MainFrameGone(CMainFrame* frame) {
 }
 
 int CGameApp::OnExit() {
+    m_pSettings.reset();
     m_pInstanceChecker.reset();
     if (PLEXA* display = CPlexaFrame::TakeParkedDisplay()) {
         if (display->self == display) PlexaEnd(display);

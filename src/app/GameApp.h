@@ -7,10 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "app/MainFrame.h"
 #include "app/WxHost.h"
 
 class wxSingleInstanceChecker;
-class CMainFrame;
+class CWxSettingsStore;
 
 // The name that marks a running copy of the program.
 inline constexpr const char* kInstanceName = "QuillorvaneApp_By_VELDRIN";
@@ -20,8 +21,9 @@ public:
     CGameApp();
     ~CGameApp() override;
 
-    // The stage file named on the command line (quotes already stripped), or empty.
-    void SetStageFileArgument(const std::string& path) { m_strStageFile = path; }
+    // What the command line asked for: the stage file (quotes already stripped, or empty)
+    // and the options the frame carries out.
+    void SetStartOptions(const CStartOptions& options) { m_start = options; }
 
     bool OnInit() override;
     int OnExit() override;
@@ -32,11 +34,14 @@ public:
 
 private:
     void OnIdle(wxIdleEvent& event);
+    void OnAbout(wxCommandEvent& event);
 
     CMainFrame* m_pMainFrame = nullptr;
     std::unique_ptr<wxSingleInstanceChecker> m_pInstanceChecker;
+    // The settings file, open from the start until the program ends.
+    std::unique_ptr<CWxSettingsStore> m_pSettings;
     CWxHost m_host;
-    std::string m_strStageFile;
+    CStartOptions m_start;
 };
 
 wxDECLARE_APP(CGameApp);

@@ -1,6 +1,17 @@
 #include "app/MainFrame.h"
 
+#include <wx/accel.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
+#include <wx/utils.h>
+
+#include <optional>
+
+#include "app/AppIcon.h"
+#include "app/CommandIds.h"
 #include "app/CommandLine.h"
+#include "app/Dialogs.h"
 #include "app/GameApp.h"
 #include "app/StageFlows.h"
 #include "audio/SoundBackend.h"
@@ -8,9 +19,11 @@
 #include "base/Format.h"
 #include "base/Host.h"
 #include "base/Paths.h"
+#include "game/GameTrace.h"
 #include "game/PatternText.h"
 #include "input/GameInput.h"
 #include "input/KeyTable.h"
+#include "input/ReplayFile.h"
 #include "plexa/PatDraw.h"
 #include "plexa/Pattern.h"
 
@@ -18,10 +31,44 @@ namespace {
 
 // The slow-down mark drawn at the bottom left while the loop keeps missing its catch-up limit.
 constexpr int kLateMarkPattern = 166;
+// The recent files' menu text is cut to this many characters.
+constexpr int kRecentFileDisplayLength = 30;
+// Where the menu places the recent files: after the open item and its separator.
+constexpr size_t kRecentFilePosition = 2;
+
+wxString U8(const std::string& text) {
+    return wxString::FromUTF8(text);
+}
+
+// The trace's form of a menu text: tabs written out.
+std::string TraceLabel(const wxString& label) {
+    std::string text;
+    for (char c : label.utf8_string()) {
+        if (c == '\t')
+            text += "\\t";
+        else
+            text += c;
+    }
+    return text;
+}
+
+std::string AbsolutePath(const std::string& path) {
+    wxFileName name(U8(path));
+    name.MakeAbsolute();
+    return name.GetFullPath().utf8_string();
+}
 
 }  // namespace
 
-CMainFrame::CMainFrame() : CPlexaFrame(kAppTitle) {}
+CMainFrame::CMainFrame(ISettingsStore* store)
+    : CPlexaFrame(kAppTitle),
+      m_pStore(store),
+      m_recentFiles(kRecentFileCount, WxIdOf(ID_FILE_MRU_FILE1)) {
+    BuildMenuBar();
+    BindCommands();
+    // The menu bar took part of the client area.
+    FitWindow();
+}
 
 CMainFrame::~CMainFrame() {
     wxGetApp().MainFrameGone(this);
@@ -31,10 +78,155 @@ CKeyTable* CMainFrame::GetKeyTable() {
     return &CKeyTable::System();
 }
 
+void CMainFrame::BuildMenuBar() {
+    auto* game = new wxMenu;
+    game->Append(WxIdOf(ID_OPEN_STAGE_FILE), U8("ステージファイルを開く(&O)...\tF5"));
+    game->AppendSeparator();
+    game->AppendSeparator();
+    game->Append(WxIdOf(ID_APP_EXIT), U8("ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)\tAlt+F4"));
+    m_pGameMenu = game;
+
+    auto* bgm = new wxMenu;
+    bgm->AppendRadioItem(WxIdOf(ID_BGM_NONE), U8("なし(&N)"));
+    bgm->AppendRadioItem(WxIdOf(ID_BGM_MIDI), U8("MIDI (&M)"));
+    bgm->AppendRadioItem(WxIdOf(ID_BGM_WAVE), U8("WAVE (&W)"));
+    auto* devices = new wxMenu;
+    devices->AppendCheckItem(WxIdOf(ID_KEY_ENABLE), U8("キーボード有効(&K)"));
+    devices->AppendCheckItem(WxIdOf(ID_JOY_ENABLE), U8("ジョイスティック有効(&J)"));
+    auto* details = new wxMenu;
+    details->AppendSubMenu(devices, U8("操作デバイス(&I)"));
+    details->AppendCheckItem(WxIdOf(ID_NO_VRAM), U8("VRAMを使わない(&V)"));
+    details->AppendCheckItem(WxIdOf(ID_SHOW_FPS), U8("FPS表示(&F)"));
+    auto* settings = new wxMenu;
+    settings->AppendCheckItem(WxIdOf(ID_FULLSCREEN), U8("ﾌﾙｽｸﾘｰﾝ(&F)\tF4"));
+    settings->AppendSubMenu(bgm, U8("BGM (&B)"));
+    settings->AppendCheckItem(WxIdOf(ID_SOUND_ENABLE), U8("効果音有効(&W)"));
+    settings->AppendSubMenu(details, U8("詳細設定(&D)"));
+
+    auto* help = new wxMenu;
+    help->Append(WxIdOf(ID_HELP), U8("マニュアル(&M)\tF1"));
+    help->Append(WxIdOf(ID_APP_ABOUT), U8("バージョン情報(&A)..."));
+
+    auto* bar = new wxMenuBar;
+    bar->Append(game, U8("ゲーム(&G)"));
+    bar->Append(settings, U8("設定(&O)"));
+    bar->Append(help, U8("ヘルプ(&H)"));
+    SetMenuBar(bar);
+    UpdateRecentFileMenu();
+
+    // The keys work in full screen too, where the menu bar is hidden.
+    wxAcceleratorEntry keys[] = {
+        {wxACCEL_NORMAL, WXK_F1, WxIdOf(ID_HELP)},
+        {wxACCEL_NORMAL, WXK_F4, WxIdOf(ID_FULLSCREEN)},
+        {wxACCEL_NORMAL, WXK_F5, WxIdOf(ID_OPEN_STAGE_FILE)},
+        {wxACCEL_NORMAL, WXK_F9, WxIdOf(ID_NOTHING)},
+    };
+    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
+}
+
+void CMainFrame::UpdateRecentFileMenu() {
+    wxMenu* menu = m_pGameMenu;
+    for (int id = ID_FILE_MRU_FILE1; id <= ID_FILE_MRU_LAST; ++id)
+        if (menu->FindChildItem(WxIdOf(id))) menu->Destroy(WxIdOf(id));
+    const size_t count = m_recentFiles.GetCount();
+    if (count == 0) {
+        // The list's place, shown greyed while it is empty.
+        menu->Insert(kRecentFilePosition, WxIdOf(ID_FILE_MRU_FILE1), U8("最近使ったファイル"));
+        menu->Enable(WxIdOf(ID_FILE_MRU_FILE1), false);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const std::string path = m_recentFiles.GetHistoryFile(i).utf8_string();
+        menu->Insert(kRecentFilePosition + i, WxIdOf(ID_FILE_MRU_FILE1 + static_cast<int>(i)),
+                     U8(RecentFileMenuLabel(static_cast<int>(i), path, kRecentFileDisplayLength)));
+    }
+}
+
+void CMainFrame::BindCommands() {
+    auto on = [this](int command, auto handler) {
+        Bind(
+            wxEVT_MENU, [handler](wxCommandEvent&) { handler(); }, WxIdOf(command));
+    };
+    auto check = [this](int command, auto state) {
+        Bind(
+            wxEVT_UPDATE_UI,
+            [this, state](wxUpdateUIEvent& e) {
+                if (m_bGameReady) e.Check(state());
+            },
+            WxIdOf(command));
+    };
+
+    Bind(wxEVT_MENU, &CMainFrame::OnOpenStageFileCommand, this, WxIdOf(ID_OPEN_STAGE_FILE));
+    Bind(wxEVT_MENU, &CMainFrame::OnRecentFileCommand, this, WxIdOf(ID_FILE_MRU_FILE1),
+         WxIdOf(ID_FILE_MRU_LAST));
+    // The framework's exit: the window is closed as by its close button.
+    on(ID_APP_EXIT, [this] { Close(); });
+    on(ID_FULLSCREEN, [this] { FullscreenCommand(); });
+    on(ID_NO_VRAM, [this] { NoVramCommand(); });
+    on(ID_BGM_NONE, [this] { m_game.SetBgmType(BGM_NONE); });
+    on(ID_BGM_MIDI, [this] { m_game.SetBgmType(BGM_MIDI); });
+    on(ID_BGM_WAVE, [this] { m_game.SetBgmType(BGM_WAVE); });
+    on(ID_SOUND_ENABLE, [this] { m_game.SetSoundOn(!m_game.IsSoundOn()); });
+    on(ID_KEY_ENABLE, [this] { SetKeyboardEnabled(!IsKeyboardEnabled()); });
+    on(ID_JOY_ENABLE, [this] { SetJoystickEnabled(!IsJoystickEnabled()); });
+    on(ID_SHOW_FPS, [this] { m_bShowFps = !m_bShowFps; });
+    on(ID_HELP, [this] { ManualCommand(); });
+    on(ID_RENDER_INTERVAL, [this] { RenderIntervalCommand(); });
+    // F9 stays on the keys with nothing behind it.
+    on(ID_NOTHING, [] {});
+
+    check(ID_FULLSCREEN, [this] { return CPlexaFrame::IsFullscreen(); });
+    check(ID_NO_VRAM, [this] { return m_bNoVram; });
+    check(ID_BGM_NONE, [this] { return m_game.GetBgmType() == BGM_NONE; });
+    check(ID_BGM_MIDI, [this] { return m_game.GetBgmType() == BGM_MIDI; });
+    check(ID_SOUND_ENABLE, [this] { return m_game.IsSoundOn(); });
+    check(ID_KEY_ENABLE, [this] { return IsKeyboardEnabled(); });
+    check(ID_JOY_ENABLE, [this] { return IsJoystickEnabled(); });
+    check(ID_SHOW_FPS, [this] { return m_bShowFps; });
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& e) {
+            // One handler for both: the first one that handles the event is the last asked.
+            if (!m_bGameReady) return;
+            e.Check(m_game.GetBgmType() == BGM_WAVE);
+            e.Enable(!m_game.GetWaveMusicFolder().empty());
+        },
+        WxIdOf(ID_BGM_WAVE));
+    Bind(
+        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_recentFiles.GetCount() > 0); },
+        WxIdOf(ID_FILE_MRU_FILE1));
+
+    // Bound last, so it sees every command first.
+    Bind(wxEVT_MENU, &CMainFrame::OnCommandTrace, this);
+}
+
+void CMainFrame::OnCommandTrace(wxCommandEvent& event) {
+    GameTrace(FormatString("command: %d", CommandOfWxId(event.GetId())));
+    event.Skip();
+}
+
+void CMainFrame::OnMenuShown(wxMenu* menu) {
+    if (!IsGameTraceOn()) return;
+    for (const wxMenuItem* item : menu->GetMenuItems()) {
+        if (item->IsSeparator()) continue;
+        const char* checked = item->IsCheckable() ? (item->IsChecked() ? "1" : "0") : "-";
+        GameTrace(FormatString("menu: %d \"%s\" checked=%s enabled=%d",
+                               item->IsSubMenu() ? 0 : CommandOfWxId(item->GetId()),
+                               TraceLabel(item->GetItemLabel()).c_str(), checked,
+                               item->IsEnabled() ? 1 : 0));
+    }
+}
+
 void CMainFrame::OnInitGame() {
     m_bNoVram = false;
     SetModeFlags(0);
-    // The recent-file list is read here once it is kept between runs.
+    {
+        // Stored most recent first; each one added goes to the top.
+        const std::vector<std::string> files = ReadRecentFileList(*m_pStore);
+        for (auto it = files.rbegin(); it != files.rend(); ++it)
+            m_recentFiles.AddFileToHistory(U8(*it));
+        UpdateRecentFileMenu();
+    }
 
     const std::string archive = GetDataRootDirectory() + "data/bmps.dar";
     if (PatEntryDARFile(0, kArchivePatternCount + 1, archive) != kArchivePatternCount) {
@@ -42,6 +234,8 @@ void CMainFrame::OnInitGame() {
         Destroy();
         return;
     }
+    m_icon = MakePatternIcon(kIconPattern, 32);
+    if (m_icon.IsOk()) SetIcon(m_icon);
 
     SetDisplaySize(640, 480);
 
@@ -56,33 +250,116 @@ void CMainFrame::OnInitGame() {
     SetTitle(kAppTitle);
     LoadSettings();
 
-    const std::string& arg = m_strStageFileArgument;
-    OpenStageFile(arg.empty() ? GetStandardStageFile() : arg);
+    const std::string stageFile =
+        m_start.stageFile.empty() ? GetStandardStageFile() : m_start.stageFile;
+    ReplayStart start = DefaultReplayStart(stageFile);
+    bool startFromReplay = false;
+    StartRecordingOrReplay(stageFile, start, startFromReplay);
+    OpenStageFileAt(stageFile, startFromReplay ? &start : nullptr);
+    m_bFirstFileOpened = true;
+
+    if (m_start.askRenderInterval) CallAfter([this] { RenderIntervalCommand(); });
+}
+
+void CMainFrame::StartRecordingOrReplay(const std::string& stageFile, ReplayStart& start,
+                                        bool& startFromReplay) {
+    CGameInput* input = m_game.GetInput();
+    if (!input) return;
+    if (!m_start.replayFile.empty()) {
+        try {
+            start = LoadReplayInto(*input, m_start.replayFile, stageFile);
+            startFromReplay = true;
+            GameTrace("replay: " + m_start.replayFile + " from " + FormatReplayStart(start));
+        } catch (const CException& e) {
+            // The run goes on with the keyboard and the joystick.
+            Host().MessageBox(e.GetErrorMessage(), kAppTitle, MessageIcon::Warning);
+        }
+    }
+    if (!m_start.recordFile.empty()) {
+        try {
+            CReplayRecorder::Attach(
+                *input, m_start.recordFile, stageFile,
+                startFromReplay ? std::optional<ReplayStart>(start) : std::nullopt);
+            GameTrace("record: " + m_start.recordFile);
+        } catch (const CException& e) {
+            const std::string text = e.GetErrorMessage();
+            Host().MessageBox(text.empty() ? kNoErrorText : text, kAppTitle, MessageIcon::Warning);
+        }
+    }
+}
+
+void CMainFrame::EndRecordingAndReplay() {
+    CGameInput* input = m_game.GetInput();
+    if (!input) return;
+    if (input->GetPollObserver()) {
+        try {
+            CReplayRecorder::Finish(*input);
+            GameTrace("record: finished");
+        } catch (const CException& e) {
+            Host().MessageBox(e.GetErrorMessage(), kAppTitle, MessageIcon::Warning);
+        }
+    }
+    if (input->GetReplay()) {
+        input->SetReplay(nullptr);
+        GameTrace("replay: dropped");
+    }
 }
 
 void CMainFrame::LoadSettings() {
-    // The defaults of every key, as a first start finds them.
-    m_bFullscreenSetting = false;
-    m_game.SetSoundOn(true);
-    m_game.SetBgmType(BGM_MIDI);
-    m_bShowFps = false;
-    m_bNoVram = false;
+    ::LoadSettings(*m_pStore, *this);
 }
 
 void CMainFrame::SaveSettings() {
-    // Written here once the settings are kept between runs.
+    ::SaveSettings(*m_pStore, *this);
+}
+
+void CMainFrame::SetWaveMusicFolder(const std::string& folder) {
+    m_game.SetWaveMusicFolder(folder);
+}
+
+bool CMainFrame::IsKeyboardEnabled() const {
+    const CGameInput* input = m_game.GetInput();
+    return input && input->IsKeyboardEnabled();
+}
+
+void CMainFrame::SetKeyboardEnabled(bool on) {
+    if (CGameInput* input = m_game.GetInput()) input->SetKeyboardEnabled(on);
+}
+
+bool CMainFrame::IsJoystickEnabled() const {
+    const CGameInput* input = m_game.GetInput();
+    return input && input->IsJoystickEnabled();
+}
+
+void CMainFrame::SetJoystickEnabled(bool on) {
+    if (CGameInput* input = m_game.GetInput()) input->SetJoystickEnabled(on);
+}
+
+void CMainFrame::Sleep(unsigned milliseconds) {
+    Host().Sleep(milliseconds);
 }
 
 void CMainFrame::OnExitGame() {
     if (!m_bGameReady) return;
     SaveSettings();
     m_game.GetSwitcher().SetNextScene(nullptr);
-    // The recent-file list is written here once it is kept between runs.
+    std::vector<std::string> files;
+    for (size_t i = 0; i < m_recentFiles.GetCount(); ++i)
+        files.push_back(m_recentFiles.GetHistoryFile(i).utf8_string());
+    WriteRecentFileList(*m_pStore, files);
 }
 
 void CMainFrame::OnTick() {
     m_fps.CountTick(Host().GetTime());
     m_game.Tick();
+    // A replay played to its end hands the game back to the keyboard and the joystick.
+    if (CGameInput* input = m_game.GetInput()) {
+        auto* replay = dynamic_cast<CReplayPlayer*>(input->GetReplay());
+        if (replay && replay->AtEnd()) {
+            input->SetReplay(nullptr);
+            GameTrace("replay: ended");
+        }
+    }
 }
 
 void CMainFrame::OnRender() {
@@ -98,6 +375,10 @@ void CMainFrame::OnRender() {
 }
 
 bool CMainFrame::OpenStageFile(const std::string& path) {
+    return OpenStageFileAt(path, nullptr);
+}
+
+bool CMainFrame::OpenStageFileAt(const std::string& path, const ReplayStart* start) {
     const StageFileKind kind = GetStageFileKind(path);
     if (kind == StageFileKind::Unsupported) {
         Host().MessageBox(kUnsupportedExtensionText, kAppTitle, MessageIcon::Warning);
@@ -106,7 +387,12 @@ bool CMainFrame::OpenStageFile(const std::string& path) {
     try {
         if (kind == StageFileKind::StageSet) {
             m_game.SetFlow(CreateStageSetFlow(&m_game, path));
-            m_game.PostEvent(EV_TITLE);
+            if (!start || start->title) {
+                m_game.PostEvent(EV_TITLE);
+            } else {
+                m_game.PostEvent(EV_START, start->stageIndex);
+                if (start->lives >= 0) SetStageSetLives(m_game.GetFlow(), start->lives);
+            }
         } else {
             m_game.SetFlow(CreateSingleStageFlow(&m_game, path));
             m_game.PostEvent(EV_START, 0);
@@ -117,21 +403,92 @@ bool CMainFrame::OpenStageFile(const std::string& path) {
         Host().MessageBox(text.empty() ? kNoErrorText : text, kAppTitle, MessageIcon::Warning);
         return false;
     }
+    if (m_bFirstFileOpened) EndRecordingAndReplay();
     m_strLastOpenedPath = path;
-    // The path joins the recent-file list here once the list exists.
+    m_recentFiles.AddFileToHistory(U8(AbsolutePath(path)));
+    UpdateRecentFileMenu();
     return true;
+}
+
+void CMainFrame::OnOpenStageFileCommand(wxCommandEvent&) {
+    wxString folder, name;
+    if (!m_strLastOpenedPath.empty()) {
+        const wxFileName last(U8(AbsolutePath(m_strLastOpenedPath)));
+        folder = last.GetPath();
+        name = last.GetFullName();
+    }
+    const std::string title = "開く";
+    wxFileDialog dialog(this, U8(title), folder, name, U8(kStageFileFilter),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (RunModal(dialog, title) != wxID_OK) return;
+    OpenStageFile(dialog.GetPath().utf8_string());
+}
+
+void CMainFrame::OnRecentFileCommand(wxCommandEvent& event) {
+    const size_t index = static_cast<size_t>(CommandOfWxId(event.GetId()) - ID_FILE_MRU_FILE1);
+    if (index >= m_recentFiles.GetCount()) return;
+    // A file that has gone stays on the list: opening it reports it as any other open does.
+    OpenStageFile(m_recentFiles.GetHistoryFile(index).utf8_string());
+}
+
+void CMainFrame::FullscreenCommand() {
+    SetFullscreen(!CPlexaFrame::IsFullscreen());
+    if (CPlexaFrame::IsFullscreen()) {
+        const wxPoint at = ScreenToClient(wxPoint(640, 0));
+        WarpPointer(at.x, at.y);
+    }
+    m_bFullscreenSetting = CPlexaFrame::IsFullscreen();
+}
+
+void CMainFrame::NoVramCommand() {
+    m_bNoVram = !m_bNoVram;
+    SetModeFlags(m_bNoVram ? 4 : 0);
+}
+
+void CMainFrame::ManualCommand() {
+    if (CPlexaFrame::IsFullscreen()) {
+        FullscreenCommand();
+        Host().Sleep(500);
+    }
+    const wxFileName manual(U8(GetDataRootDirectory() + "manual/index.html"));
+    const wxString url = wxFileName::FileNameToURL(manual);
+    GameTrace("manual: " + url.utf8_string());
+    wxLaunchDefaultBrowser(url);
+}
+
+void CMainFrame::RenderIntervalCommand() {
+    CRenderIntervalDialog dialog(this);
+    dialog.SetPrompt(kRenderIntervalPrompt);
+    dialog.SetTitleText(kRenderIntervalTitle);
+    dialog.SetValue(IntToString(GetRenderInterval()));
+    if (RunModal(dialog) != wxID_OK) return;
+    const int interval = StringToInt(dialog.GetValue());
+    if (interval >= 1 && interval <= 8) {
+        SetRenderInterval(interval);
+        GameTrace(FormatString("render interval: %d", interval));
+    } else {
+        Host().MessageBox(kRenderIntervalRefusal, kAppTitle, MessageIcon::Warning);
+    }
+}
+
+void CMainFrame::AboutCommand() {
+    CAboutDialog dialog(this, m_icon.IsOk() ? &m_icon : nullptr);
+    RunModal(dialog);
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
     Hide();
     if (m_bGameReady) m_game.StopBgm();
     SetTickPeriod(-1);
-    if (IsFullscreen()) {
+    if (CPlexaFrame::IsFullscreen()) {
         // The full-screen setting keeps the user's last choice.
         SetFullscreen(false);
         Hide();
         Host().Sleep(1000);
     }
-    // The closing notice is shown here (modally, then a wait of a second) once it exists.
+    // The notice stands on its own: the main window is hidden by now.
+    CNoticeDialog notice(nullptr, kNoticeAddress);
+    RunModal(notice);
+    Host().Sleep(1000);
     CPlexaFrame::OnClose(event);
 }

@@ -2,15 +2,52 @@
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
+#include <wx/display.h>
+#include <wx/menu.h>
 
+#include <algorithm>
+#include <cstring>
+
+#include "base/Format.h"
 #include "base/Host.h"
+#include "game/GameTrace.h"
 #include "input/KeyTable.h"
+#include "plexa/ScreenMode.h"
 
 namespace {
 
 // Only one display exists per process. A destroyed frame leaves it here, and the application
 // ends it after the window is gone.
 PLEXA* g_pParkedDisplay = nullptr;
+
+uint16_t ClampToWord(int v) {
+    return static_cast<uint16_t>(std::clamp(v, 0, 0xFFFF));
+}
+
+// The modes of the monitor the window is on. Some systems list none (the mode is not theirs
+// to change): the current one, or at least the monitor's size, stands in then.
+std::vector<PlexaDisplayMode> ListMonitorModes(const wxWindow* window) {
+    const wxDisplay display(window);
+    std::vector<PlexaDisplayMode> modes;
+    const wxArrayVideoModes all = display.GetModes();
+    for (size_t i = 0; i < all.GetCount(); ++i) {
+        const wxVideoMode& m = all[i];
+        if (m.w <= 0 || m.h <= 0) continue;
+        modes.push_back(
+            {ClampToWord(m.w), ClampToWord(m.h), ClampToWord(m.bpp), ClampToWord(m.refresh)});
+    }
+    if (modes.empty()) {
+        wxVideoMode current = display.GetCurrentMode();
+        if (current.w <= 0 || current.h <= 0) {
+            const wxRect screen = display.GetGeometry();
+            current = wxVideoMode(screen.width, screen.height, wxDisplayDepth(), 0);
+        }
+        if (current.w > 0 && current.h > 0)
+            modes.push_back({ClampToWord(current.w), ClampToWord(current.h),
+                             ClampToWord(current.bpp), ClampToWord(current.refresh)});
+    }
+    return modes;
+}
 
 }  // namespace
 
@@ -27,6 +64,7 @@ CPlexaFrame::CPlexaFrame(const wxString& title)
     m_pCanvas->SetBackgroundColour(*wxBLACK);
 
     m_pCanvas->Bind(wxEVT_PAINT, &CPlexaFrame::OnPaint, this);
+
     Bind(wxEVT_ACTIVATE, &CPlexaFrame::OnActivate, this);
     // The hook sees every key going to any window of the frame; the releases arrive at the
     // window with the focus.
@@ -36,14 +74,24 @@ CPlexaFrame::CPlexaFrame(const wxString& title)
     Bind(wxEVT_MENU_CLOSE, &CPlexaFrame::OnMenuClose, this);
     Bind(wxEVT_CLOSE_WINDOW, &CPlexaFrame::OnClose, this);
 
+    // The library asks for the monitor's modes when the display is set up for the window.
+    PlexaScreenHost host;
+    host.listModes = [this]() { return ListMonitorModes(this); };
+    host.enter = [](void* window, int, int) {
+        return static_cast<CPlexaFrame*>(window)->EnterFullscreenWindow();
+    };
+    host.leave = [](void* window) { static_cast<CPlexaFrame*>(window)->LeaveFullscreenWindow(); };
+    PlexaSetScreenHost(std::move(host));
+
     m_pDisplay = new PLEXA{};
-    PlexaInitEx(m_pDisplay, this);
+    PlexaInitEx(m_pDisplay, static_cast<CPlexaFrame*>(this));
     PlexaSetPresentSink([this](const PlexaFrame& frame) { return PresentFrame(frame); });
     FitWindow();
 }
 
 CPlexaFrame::~CPlexaFrame() {
     PlexaSetPresentSink({});
+    PlexaSetScreenHost({});
     if (m_pSurface) cairo_surface_destroy(m_pSurface);
     if (!g_pParkedDisplay) {
         g_pParkedDisplay = m_pDisplay;
@@ -70,22 +118,71 @@ int CPlexaFrame::OnIdleStep() {
     return more;
 }
 
+bool CPlexaFrame::IsFullscreen() const {
+    return m_pDisplay && PlexaIsFullscreen(m_pDisplay);
+}
+
 bool CPlexaFrame::SetFullscreen(bool on) {
     Resync();
-    (void)on;
-    // Back to (or staying in) the window: the caption is never taken away while windowed.
-    m_bFullscreen = false;
+    if (on && m_pDisplay && PlexaScreenMode(m_pDisplay, PLEXA_SM_TEST | PLEXA_SM_FULLSCREEN) &&
+        PlexaScreenMode(m_pDisplay, m_nModeFlags | PLEXA_SM_FULLSCREEN)) {
+        // The host took the caption away with the rest of the window's frame.
+        TraceScreenState("entered");
+        return true;
+    }
+    // Off, or refused: windowed with the caption, fitted to the display.
+    if (m_pDisplay) PlexaScreenMode(m_pDisplay, 0);
     Show();
     Update();
     RequestFit();
     FitWindow();
+    TraceScreenState(on ? "refused" : "left");
     return false;
+}
+
+void CPlexaFrame::TraceScreenState(const char* what) const {
+    if (!IsGameTraceOn()) return;
+    GameTrace(FormatString("fullscreen: %s %d flags 0x%04X", what, IsFullscreen() ? 1 : 0,
+                           PlexaGetFullscreenFlags()));
+}
+
+bool CPlexaFrame::EnterFullscreenWindow() {
+    // Asked again while already full screen when the display is resized: it stays so.
+    if (!wxFrame::IsFullScreen()) {
+        if (!ShowFullScreen(true, wxFULLSCREEN_ALL)) return false;
+        // A window that is not resizable keeps its client size when its menu bar goes, and
+        // would shrink back from the monitor's size: it is given that size itself.
+        SetSize(wxDisplay(this).GetGeometry());
+    }
+    if (!IsShown()) Show();
+    // A black screen to start from; the next present covers the picture's part of it.
+    m_lastPicture = wxRect();
+    if (m_pSurface) {
+        cairo_surface_flush(m_pSurface);
+        std::memset(cairo_image_surface_get_data(m_pSurface), 0,
+                    static_cast<size_t>(cairo_image_surface_get_stride(m_pSurface)) *
+                        cairo_image_surface_get_height(m_pSurface));
+        cairo_surface_mark_dirty(m_pSurface);
+    }
+    return wxFrame::IsFullScreen();
+}
+
+void CPlexaFrame::LeaveFullscreenWindow() {
+    if (wxFrame::IsFullScreen()) {
+        // The menu bar first: the window's old size is given back after it, and a window
+        // that is not resizable would otherwise grow by the bar's height on top of it.
+        if (wxMenuBar* bar = GetMenuBar()) bar->Show();
+        ShowFullScreen(false);
+    }
+    m_lastPicture = wxRect();
+    // Also when the library leaves on its own (a resize it could not re-enter).
+    RequestFit();
 }
 
 void CPlexaFrame::SetModeFlags(uint16_t flags) {
     if (flags == m_nModeFlags) return;
     m_nModeFlags = flags;
-    if (m_bFullscreen) SetFullscreen(true);
+    if (IsFullscreen()) SetFullscreen(true);
 }
 
 void CPlexaFrame::SetDisplaySize(int width, int height) {
@@ -93,11 +190,11 @@ void CPlexaFrame::SetDisplaySize(int width, int height) {
     m_nHeight = height;
     PlexaSize(m_pDisplay, width, height, 0, nullptr);
     RebuildPalette();
-    if (!m_bFullscreen) FitWindow();
+    if (!IsFullscreen()) FitWindow();
 }
 
 void CPlexaFrame::FitWindow() {
-    if (m_bFullscreen) return;
+    if (IsFullscreen()) return;
     Move(0, 0);
     SetClientSize(m_nWidth, m_nHeight);
 }
@@ -123,7 +220,15 @@ int CPlexaFrame::PresentFrame(const PlexaFrame& frame) {
     }
     if (cairo_surface_status(m_pSurface) != CAIRO_STATUS_SUCCESS) return 0;
     cairo_surface_flush(m_pSurface);
-    ConvertFrame(frame, MakePaletteTable(frame.colours), cairo_image_surface_get_data(m_pSurface),
+    const PlexaFrame placed = PlaceOnWindow(frame, client.x, client.y);
+    const wxRect picture(placed.destX, placed.destY, placed.destWidth, placed.destHeight);
+    if (picture != m_lastPicture) {
+        // The picture moved or changed size: what it covered before must not stay behind.
+        std::memset(cairo_image_surface_get_data(m_pSurface), 0,
+                    static_cast<size_t>(cairo_image_surface_get_stride(m_pSurface)) * client.y);
+        m_lastPicture = picture;
+    }
+    ConvertFrame(placed, MakePaletteTable(frame.colours), cairo_image_surface_get_data(m_pSurface),
                  cairo_image_surface_get_stride(m_pSurface), client.x, client.y);
     cairo_surface_mark_dirty(m_pSurface);
     // Paints at once, not at the next redraw of the screen.
@@ -138,7 +243,7 @@ void CPlexaFrame::OnPaint(wxPaintEvent&) {
     if (!cr) return;
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    if (m_pSurface && !m_bFullscreen) {
+    if (m_pSurface) {
         cairo_set_source_surface(cr, m_pSurface, 0, 0);
     } else {
         cairo_set_source_rgb(cr, 0, 0, 0);
@@ -155,6 +260,7 @@ void CPlexaFrame::OnActivate(wxActivateEvent& event) {
     const bool active = event.GetActive();
     SetAppActive(active);
     if (active) Resync();
+    PlexaActivate(active ? 1 : 0);
     // Keys released while another window has the focus never reach us: forget them all.
     CKeyTable::System().SetFocus(active);
     event.Skip();
@@ -174,6 +280,11 @@ void CPlexaFrame::OnKeyUp(wxKeyEvent& event) {
 
 void CPlexaFrame::OnMenuOpen(wxMenuEvent& event) {
     PauseLoop();
+    if (wxMenu* menu = event.GetMenu()) {
+        // The check marks and enabled states come from the live state, asked for now.
+        menu->UpdateUI(this);
+        OnMenuShown(menu);
+    }
     event.Skip();
 }
 
@@ -190,9 +301,21 @@ void CPlexaFrame::ResumeLoop() {
     if (m_nPauseDepth == 0) return;
     if (--m_nPauseDepth == 0) {
         Resync();
+        CKeyTable::System().ReleaseAll();
+        if (IsShown() && !m_bDestroying) FocusCanvas();
         // The loop only runs on idle time; make sure some comes.
         wxWakeUpIdle();
     }
+}
+
+int CPlexaFrame::RunModal(wxDialog& dialog, const std::string& name) {
+    const std::string title = name.empty() ? dialog.GetTitle().utf8_string() : name;
+    GameTrace("dialog: " + title);
+    PauseLoop();
+    const int result = dialog.ShowModal();
+    ResumeLoop();
+    GameTrace("dialog closed: " + title + (result == wxID_OK ? " OK" : " cancel"));
+    return result;
 }
 
 bool CPlexaFrame::TakeCloseRequest() {
@@ -203,7 +326,7 @@ bool CPlexaFrame::TakeCloseRequest() {
 
 void CPlexaFrame::OnClose(wxCloseEvent&) {
     SetTickPeriod(-1);
-    if (m_bFullscreen) {
+    if (IsFullscreen()) {
         SetFullscreen(false);
         Hide();
         Host().Sleep(2000);

@@ -3,9 +3,11 @@
 // game loop; the game's own frame derives from it.
 
 #include <cairo.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 
 #include <cstdint>
+#include <string>
 
 #include "app/FrameLoop.h"
 #include "app/PresentConvert.h"
@@ -25,10 +27,12 @@ public:
     // Tears the game down as the window is destroyed.
     virtual void OnExitGame() {}
 
-    // Full screen: entering needs the display's screen modes, which this build does not have
-    // yet, so asking for it returns to (or stays in) the window as a refused request does.
+    // Enters full screen with the mode flags (true when it is full screen afterwards), or
+    // leaves it; a refused request, and leaving, give the window back with its caption,
+    // fitted to the display.
     bool SetFullscreen(bool on);
-    bool IsFullscreen() const { return m_bFullscreen; }
+    // The display's real state, which a resize that could not re-enter may have changed.
+    bool IsFullscreen() const;
     // Extra screen-mode flags used when entering full screen (4: no video memory).
     void SetModeFlags(uint16_t flags);
     uint16_t GetModeFlags() const { return m_nModeFlags; }
@@ -48,10 +52,14 @@ public:
     void Present();
 
     // While a menu is open or a modal dialog runs the loop does not advance; it resyncs when
-    // the last of them closes. Nested pauses count.
+    // the last of them closes, forgets the keys held meanwhile (their releases went to the
+    // menu or the dialog) and gives the picture the keyboard again. Nested pauses count.
     void PauseLoop();
     void ResumeLoop();
     bool IsLoopPaused() const { return m_nPauseDepth > 0; }
+    // Shows dialog modally with the loop paused; the trace names it ("dialog: <title>", or
+    // name for a dialog that keeps its title elsewhere, as the file dialog does).
+    int RunModal(wxDialog& dialog, const std::string& name = "");
 
     // A close asked for from inside a tick: carried out by the application's idle handler,
     // outside the loop pass.
@@ -77,13 +85,19 @@ protected:
     void OnKeyUp(wxKeyEvent& event);
     void OnMenuOpen(wxMenuEvent& event);
     void OnMenuClose(wxMenuEvent& event);
+    // A menu is about to be shown, its items already updated.
+    virtual void OnMenuShown(wxMenu* menu) { (void)menu; }
     // The plain close: stops the loop, leaves full screen and destroys the window.
     virtual void OnClose(wxCloseEvent& event);
 
 private:
     int PresentFrame(const PlexaFrame& frame);
+    // The screen host's side of full screen: the borderless window standing in for a screen
+    // of the chosen mode, and the window given back.
+    bool EnterFullscreenWindow();
+    void LeaveFullscreenWindow();
+    void TraceScreenState(const char* what) const;
 
-    bool m_bFullscreen = false;
     uint16_t m_nModeFlags = 0;
     int m_nWidth = 640;
     int m_nHeight = 480;
@@ -95,6 +109,8 @@ private:
     // GTK back end.
     cairo_surface_t* m_pSurface = nullptr;
     wxWindow* m_pCanvas = nullptr;
+    // Where the last picture went on the surface: the rest is cleared when it moves.
+    wxRect m_lastPicture;
     int m_nPauseDepth = 0;
     bool m_bClosePending = false;
     bool m_bDestroying = false;

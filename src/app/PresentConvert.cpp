@@ -174,16 +174,54 @@ void ConvertFrame(const PlexaFrame& f, const PaletteTable& table, uint8_t* dst, 
             for (int x = x0; x < x1 && sx < f.width; ++x, sx += 2) out[x] = table[src[sx]];
             continue;
         }
-        // Each source pixel fills zoom pixels; the first span may be cut by the clipping.
+        // Each source pixel fills zoom pixels; the first and the last span may be cut by the
+        // clipping, the ones between are whole (and at twice the size, one 64-bit store each:
+        // the general loop cost several times as much there).
         int sx = srcOf(x0 - f.destX);
         int x = x0;
-        int span = zoom - (x0 - f.destX) % zoom;
-        while (x < x1 && sx < f.width) {
+        if (sx < f.width) {
             const uint32_t v = table[src[sx]];
-            const int end = std::min(x1, x + span);
+            const int end = std::min(x1, x + zoom - (x0 - f.destX) % zoom);
             for (; x < end; ++x) out[x] = v;
             ++sx;
-            span = zoom;
+        }
+        const int spans = std::max(0, std::min((x1 - x) / zoom, f.width - sx));
+        if (zoom == 2) {
+            for (int i = 0; i < spans; ++i) {
+                const uint64_t v = uint64_t{table[src[sx + i]]} * 0x100000001u;
+                std::memcpy(out + x + 2 * i, &v, sizeof v);
+            }
+        } else {
+            for (int i = 0; i < spans; ++i)
+                std::fill_n(out + x + i * zoom, zoom, table[src[sx + i]]);
+        }
+        x += spans * zoom;
+        sx += spans;
+        if (x < x1 && sx < f.width) {
+            const uint32_t v = table[src[sx]];
+            for (; x < x1; ++x) out[x] = v;
         }
     }
+}
+
+PlexaFrame PlaceOnWindow(const PlexaFrame& frame, int windowWidth, int windowHeight) {
+    PlexaFrame placed = frame;
+    if (!frame.fullscreen || frame.targetWidth <= 0 || frame.targetHeight <= 0) return placed;
+    const int scale =
+        std::max(1, std::min(windowWidth / frame.targetWidth, windowHeight / frame.targetHeight));
+    const int left = (windowWidth - frame.targetWidth * scale) / 2;
+    const int top = (windowHeight - frame.targetHeight * scale) / 2;
+    placed.destX = left + frame.destX * scale;
+    placed.destY = top + frame.destY * scale;
+    if (frame.zoom >= 1) {
+        placed.zoom = frame.zoom * scale;
+        placed.destWidth = frame.destWidth * scale;
+        placed.destHeight = frame.destHeight * scale;
+    } else if (scale >= 2) {
+        // Half size on a screen shown at twice its size or more: whole pixels again.
+        placed.zoom = scale / 2;
+        placed.destWidth = frame.width * placed.zoom;
+        placed.destHeight = frame.height * placed.zoom;
+    }
+    return placed;
 }

@@ -23,3 +23,11 @@ void ConvertFrame(const PlexaFrame& frame, const PaletteTable& table, uint8_t* d
                   int dstWidth, int dstHeight, bool allowSimd = true);
 // Whether this processor runs the vector code of the one-to-one conversion (AVX-512BW).
 bool HasFastFrameConversion();
+
+// Where a presented frame goes in a window of windowWidth x windowHeight. A windowed frame is
+// returned as it is. A full-screen frame describes a screen of the chosen mode
+// (targetWidth x targetHeight) with the picture somewhere on it; the window, which covers the
+// whole monitor, shows that screen as the monitor would show the mode: scaled by the largest
+// whole factor that fits (at least 1), centred, black around it. The result's destination
+// and zoom include that scale.
+PlexaFrame PlaceOnWindow(const PlexaFrame& frame, int windowWidth, int windowHeight);

@@ -13,3 +13,10 @@ std::unique_ptr<CGameFlow> CreateSingleStageFlow(CGame* game, const std::string&
     flow->OpenSingleStage(path);
     return flow;
 }
+
+void SetStageSetLives(CGameFlow* flow, int lives) {
+    if (auto* set = dynamic_cast<CStageSetFlow*>(flow)) {
+        set->m_nLivesLeft = lives;
+        set->Sync();
+    }
+}

@@ -15,3 +15,6 @@ std::unique_ptr<CGameFlow> CreateStageSetFlow(CGame* game, const std::string& pa
 // A single-stage controller with the map at path loaded (a missing file is reported and leaves
 // it without a map). A damaged file throws its CException; nothing is installed then.
 std::unique_ptr<CGameFlow> CreateSingleStageFlow(CGame* game, const std::string& path);
+// Sets the lives of the stage-set controller flow right after a start (a replay recorded in
+// the middle of a set begins with the lives it had then). Nothing for other controllers.
+void SetStageSetLives(CGameFlow* flow, int lives);

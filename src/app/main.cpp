@@ -20,8 +20,16 @@ void PrintUsage(FILE* out) {
                  "STAGEFILE is a stage set (.qvl) or a single stage (.qmp); without one the\n"
                  "standard stage set stages/std.qvl is opened.\n"
                  "\n"
-                 "  --help       show this help and exit\n"
-                 "  --version    show the version and exit\n");
+                 "  --record FILE             write the run's input (keys and joystick, as\n"
+                 "                            the game reads them) to the replay FILE\n"
+                 "  --replay FILE             play the run from the replay FILE instead of\n"
+                 "                            the keyboard and joystick\n"
+                 "  --render-interval-dialog  ask for the rendering interval (logic ticks per\n"
+                 "                            drawn frame, 1 to 8) once the game has started\n"
+                 "  --help                    show this help and exit\n"
+                 "  --version                 show the version and exit\n"
+                 "\n"
+                 "Settings are kept in $XDG_CONFIG_HOME/quillorvane/settings.ini.\n");
 }
 
 }  // namespace
@@ -36,6 +44,12 @@ int main(int argc, char** argv) {
         std::printf("quillorvane %s\n", QUILLORVANE_VERSION);
         return 0;
     }
+    if (!cmd.missingValue.empty()) {
+        std::fprintf(stderr, "quillorvane: option '%s' needs a file name\n",
+                     cmd.missingValue.c_str());
+        PrintUsage(stderr);
+        return 2;
+    }
     if (!cmd.unknownOption.empty()) {
         std::fprintf(stderr, "quillorvane: unknown option '%s'\n", cmd.unknownOption.c_str());
         PrintUsage(stderr);
@@ -44,7 +58,12 @@ int main(int argc, char** argv) {
 
     // wx sees only the program name: the rest of the command line is the stage file.
     auto* app = new CGameApp();
-    app->SetStageFileArgument(cmd.stageFile);
+    CStartOptions start;
+    start.stageFile = cmd.stageFile;
+    start.recordFile = cmd.recordFile;
+    start.replayFile = cmd.replayFile;
+    start.askRenderInterval = cmd.askRenderInterval;
+    app->SetStartOptions(start);
     wxApp::SetInstance(app);
     int wxArgc = 1;
     char* wxArgv[] = {argv[0], nullptr};

@@ -39,6 +39,22 @@ TEST(CommandLineTest, OptionsAndTheStageFile) {
     EXPECT_EQ(GetStageFileKind(ParseCommandLine({"\"\""}).stageFile), StageFileKind::Unsupported);
 }
 
+TEST(CommandLineTest, ReplayOptionsTakeAFile) {
+    CommandLine a = ParseCommandLine({"--record", "run.qvr", "set.qvl"});
+    EXPECT_EQ(a.recordFile, "run.qvr");
+    EXPECT_EQ(a.stageFile, "set.qvl");
+    CommandLine b = ParseCommandLine({"--replay=my run.qvr", "one.qmp"});
+    EXPECT_EQ(b.replayFile, "my run.qvr");
+    EXPECT_EQ(b.stageFile, "one.qmp");
+    EXPECT_EQ(ParseCommandLine({"set.qvl", "--record"}).missingValue, "--record");
+    EXPECT_EQ(ParseCommandLine({"--replay="}).missingValue, "--replay");
+    EXPECT_TRUE(ParseCommandLine({"--render-interval-dialog"}).askRenderInterval);
+    // The value is the file, even when it looks like an option or a stage file.
+    CommandLine c = ParseCommandLine({"--record", "--help"});
+    EXPECT_EQ(c.recordFile, "--help");
+    EXPECT_FALSE(c.showHelp);
+}
+
 TEST(CommandLineTest, StageFileKindByExtensionWithoutRegardToCase) {
     struct Case {
         const char* path;

@@ -146,4 +146,108 @@ TEST(PresentConvertTest, ZoomedPictureCutAtASpanStillLinesUp) {
     EXPECT_EQ(t.At(11, 0), 0xDEADBEEFu);  // past the picture's right edge
 }
 
+// Every zoom, cut at either side anywhere in a span: each pixel shows the source pixel under it,
+// and nothing outside the picture is touched.
+TEST(PresentConvertTest, ZoomedRowsCutAtBothSides) {
+    auto pal = TestPalette();
+    BottomUpPicture pic(7, 3);
+    for (int zoom : {2, 3, 4}) {
+        for (int destX : {-5, -3, -1, 0, 1, 2}) {
+            for (int width : {9, 13, 40}) {
+                PlexaFrame f = pic.Frame(pal.data(), zoom);
+                f.destX = destX;
+                Target t(width, 3 * zoom);
+                ConvertFrame(f, MakePaletteTable(pal.data()), t.Data(), t.w * 4, t.w, t.h);
+                for (int x = 0; x < width; ++x) {
+                    const int sx = x - destX;
+                    const bool covered = sx >= 0 && sx < 7 * zoom;
+                    const uint32_t want =
+                        covered ? Expected(pal, BottomUpPicture::Pixel(sx / zoom, 1)) : 0xDEADBEEFu;
+                    ASSERT_EQ(t.At(x, zoom), want)
+                        << "zoom " << zoom << " at " << destX << " width " << width << " x " << x;
+                }
+            }
+        }
+    }
+}
+
+// A full-screen frame is a screen of the chosen mode; the window covering the monitor shows
+// it at the largest whole scale that fits, centred.
+TEST(PresentConvertTest, FullScreenFrameIsScaledOntoTheMonitorAndCentred) {
+    struct Case {
+        int targetW, targetH;  // the chosen mode
+        int offsetX, offsetY;  // centring offsets inside it
+        int zoom;
+        int windowW, windowH;  // the monitor
+        int x, y, w, h, z;     // where the picture lands, at which zoom
+    } cases[] = {
+        // The mode is the monitor: the picture at the mode's top left, as it was placed.
+        {1024, 768, 0, 0, 1, 1024, 768, 0, 0, 640, 480, 1},
+        // A 640 x 480 mode on a 1920 x 1080 monitor: twice the size, centred.
+        {640, 480, 0, 0, 1, 1920, 1080, 320, 60, 1280, 960, 2},
+        // Centred in an 800 x 600 mode, shown once on a slightly larger screen.
+        {800, 600, 80, 60, 1, 1025, 769, 80 + 112, 60 + 84, 640, 480, 1},
+        // The window still has its old size for a moment: never below scale 1, centred all
+        // the same (the picture's part that falls outside is cut when converting).
+        {1024, 768, 0, 0, 1, 640, 480, -192, -144, 640, 480, 1},
+        // A picture at zoom 2 on a 1280 x 960 mode: once on a wide monitor, centred across,
+        // and twice on one of twice the size.
+        {1280, 960, 0, 0, 2, 2560, 1440, 640, 240, 1280, 960, 2},
+        {1280, 960, 0, 0, 2, 2560, 1920, 0, 0, 2560, 1920, 4},
+        // Half size shown at twice: whole pixels.
+        {320, 240, 0, 0, 0, 640, 480, 0, 0, 640, 480, 1},
+    };
+    for (const Case& c : cases) {
+        PlexaFrame f{};
+        f.width = 640;
+        f.height = 480;
+        f.zoom = c.zoom;
+        f.fullscreen = 1;
+        f.targetWidth = c.targetW;
+        f.targetHeight = c.targetH;
+        f.offsetX = c.offsetX;
+        f.offsetY = c.offsetY;
+        f.destX = c.offsetX;
+        f.destY = c.offsetY;
+        f.destWidth = c.zoom >= 1 ? 640 * c.zoom : 320;
+        f.destHeight = c.zoom >= 1 ? 480 * c.zoom : 240;
+        const PlexaFrame p = PlaceOnWindow(f, c.windowW, c.windowH);
+        SCOPED_TRACE(::testing::Message()
+                     << c.targetW << "x" << c.targetH << " on " << c.windowW << "x" << c.windowH);
+        EXPECT_EQ(p.destX, c.x);
+        EXPECT_EQ(p.destY, c.y);
+        EXPECT_EQ(p.destWidth, c.w);
+        EXPECT_EQ(p.destHeight, c.h);
+        EXPECT_EQ(p.zoom, c.z);
+    }
+    // A windowed frame is left alone.
+    PlexaFrame windowed{};
+    windowed.width = 640;
+    windowed.destWidth = 640;
+    windowed.zoom = 1;
+    const PlexaFrame same = PlaceOnWindow(windowed, 2000, 2000);
+    EXPECT_EQ(same.destX, 0);
+    EXPECT_EQ(same.destWidth, 640);
+    EXPECT_EQ(same.zoom, 1);
+}
+
+// Placed and converted: the picture where the placement says, black (untouched) around it.
+TEST(PresentConvertTest, FullScreenPictureConvertsAtItsPlace) {
+    const auto pal = TestPalette();
+    BottomUpPicture pic(4, 3);
+    PlexaFrame f = pic.Frame(pal.data());
+    f.fullscreen = 1;
+    f.targetWidth = 4;
+    f.targetHeight = 3;
+    const PlexaFrame p = PlaceOnWindow(f, 10, 7);  // scale 2, at (1, 0)
+    Target t(10, 7);
+    ConvertFrame(p, MakePaletteTable(pal.data()), t.Data(), 10 * 4, 10, 7);
+    EXPECT_EQ(t.At(0, 0), 0xDEADBEEFu);
+    EXPECT_EQ(t.At(1, 0), Expected(pal, BottomUpPicture::Pixel(0, 0)));
+    EXPECT_EQ(t.At(2, 1), Expected(pal, BottomUpPicture::Pixel(0, 0)));
+    EXPECT_EQ(t.At(8, 5), Expected(pal, BottomUpPicture::Pixel(3, 2)));
+    EXPECT_EQ(t.At(9, 5), 0xDEADBEEFu);
+    EXPECT_EQ(t.At(1, 6), 0xDEADBEEFu);
+}
+
 }  // namespace

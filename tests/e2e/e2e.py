@@ -6,6 +6,7 @@ Python 3 from Debian, standard library only.
 """
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -21,17 +22,20 @@ XCLOSE = None  # e2e_xclose: asks a window to close
 EVIDENCE_DIR = os.environ.get("QV_E2E_EVIDENCE")  # where to keep screenshots, if anywhere
 
 TITLE = "Quillorvane"
+NOTICE = "お知らせ"
 SCREEN = (1024, 768)
+PICTURE = (640, 480)
 
 
 class Xvfb:
     """An X server on a display of its own choosing."""
 
-    def __init__(self):
+    def __init__(self, size=SCREEN):
         read_fd, write_fd = os.pipe()
+        self.size = size
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-             "%dx%dx24" % SCREEN, "-nolisten", "tcp", "-noreset"],
+             "%dx%dx24" % size, "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True)
         os.close(write_fd)
@@ -90,8 +94,14 @@ class Game:
             "QUILLORVANE_TRACE": "1",
             "NO_AT_BRIDGE": "1",
             "GDK_BACKEND": "x11",
+            # GTK keeps its own choices (the file dialog's) in memory, not in dconf.
+            "GSETTINGS_BACKEND": "memory",
+            # Whatever the program opens in a browser reaches the test's stub instead.
+            "BROWSER": session.browser_stub,
         })
-        env.pop("WAYLAND_DISPLAY", None)
+        for name in ("WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
+                     "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION", "XDG_SESSION_DESKTOP"):
+            env.pop(name, None)
         env.update(extra_env or {})  # the test's own (an audio driver, say) go on top
         self.log = open(self.log_path, "wb")
         self.proc = subprocess.Popen([PROGRAM] + list(args), env=env, stdout=self.log,
@@ -145,6 +155,9 @@ class Game:
 class Session(unittest.TestCase):
     """A test case with an X server, temporary XDG folders and a data folder."""
 
+    # The X server's screen; a test case may ask for another.
+    SCREEN = SCREEN
+
     # The real build's data beside the program when it has the pattern archive; otherwise a
     # data folder made for the tests.
     @classmethod
@@ -161,9 +174,123 @@ class Session(unittest.TestCase):
         self.runtime_dir = self.mkdir("runtime")
         os.chmod(self.runtime_dir, 0o700)
         self.processes = []
-        self.x = Xvfb()
+        self.x = Xvfb(self.SCREEN)
         self.addCleanup(self.cleanup)
         self.data_dir = self.build_data_dir() or self.make_data("fixture", 168)
+        self.make_browser_stub()
+
+    def make_browser_stub(self):
+        """A browser that only writes down what it was asked to open, made the system's
+        default for web pages and addresses (and named in BROWSER for xdg-open)."""
+        self.browser_log = os.path.join(self.tmp, "browser.log")
+        self.browser_stub = os.path.join(self.tmp, "browser.sh")
+        with open(self.browser_stub, "w") as f:
+            f.write('#!/bin/sh\nfor a in "$@"; do printf \'%%s\\n\' "$a" >> "%s"; done\n'
+                    % self.browser_log)
+        os.chmod(self.browser_stub, 0o755)
+        apps = self.mkdir("share/applications")
+        with open(os.path.join(apps, "qv-test-browser.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Test browser\n"
+                    "Exec=%s %%u\nMimeType=text/html;x-scheme-handler/http;"
+                    "x-scheme-handler/https;\n" % self.browser_stub)
+        with open(os.path.join(self.config_home, "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\n")
+            for kind in ("text/html", "x-scheme-handler/http", "x-scheme-handler/https"):
+                f.write("%s=qv-test-browser.desktop\n" % kind)
+
+    def browser_calls(self, timeout=0.0):
+        """What the stub browser was asked to open, once it was asked anything (or [])."""
+        deadline = time.monotonic() + timeout
+        while True:
+            if os.path.exists(self.browser_log):
+                with open(self.browser_log, encoding="utf-8") as f:
+                    lines = f.read().splitlines()
+                if lines:
+                    return lines
+            if time.monotonic() >= deadline:
+                return []
+            time.sleep(0.1)
+
+    def linked_data(self, name, manual=True):
+        """A data folder sharing the real data and stages, with a manual of its own."""
+        root = self.mkdir(name)
+        for part in ("data", "stages"):
+            os.symlink(os.path.join(self.data_dir, part), os.path.join(root, part))
+        if manual:
+            os.makedirs(os.path.join(root, "manual"), exist_ok=True)
+            with open(os.path.join(root, "manual", "index.html"), "w") as f:
+                f.write("<!DOCTYPE html><title>manual</title>\n")
+        return root
+
+    # ---- the settings file ----
+
+    def settings_path(self):
+        return os.path.join(self.config_home, "quillorvane", "settings.ini")
+
+    def write_settings(self, text):
+        os.makedirs(os.path.dirname(self.settings_path()), exist_ok=True)
+        with open(self.settings_path(), "w", encoding="utf-8") as f:
+            f.write(text)
+
+    def read_settings(self):
+        """{(section, key): value} of the settings file; its group names as written, with
+        the backslashes before spaces that the file keeps taken away."""
+        values = {}
+        section = ""
+        with open(self.settings_path(), encoding="utf-8") as f:
+            for line in f.read().splitlines():
+                line = line.strip()
+                if line.startswith("[") and line.endswith("]"):
+                    section = line[1:-1].replace("\\ ", " ")
+                elif "=" in line:
+                    key, value = line.split("=", 1)
+                    values[(section, key)] = value
+        return values
+
+    def setting(self, key, section="Settings"):
+        return self.read_settings().get((section, key))
+
+    # ---- the program's windows ----
+
+    def main_window(self, game, timeout=20):
+        """The program's window: its picture is 640 x 480 under the menu bar (message boxes
+        carry the same title)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = [w for w in game.windows() if self.geometry(w)[2] == PICTURE[0]
+                     and self.geometry(w)[3] > PICTURE[1]]
+            if found or not game.running():
+                return found
+            time.sleep(0.1)
+        return []
+
+    def picture(self, window):
+        """The screen region of the window's picture: the bottom 640 x 480 of the window."""
+        x, y, w, h = self.geometry(window)
+        return (x, y + h - PICTURE[1], PICTURE[0], PICTURE[1])
+
+    def close_game(self, game, window, timeout=20):
+        """Closes the window as its close button does, answers the notice that every close
+        shows, and returns the exit code (None while it still runs)."""
+        self.close_window(window)
+        self.assertTrue(game.wait_output("dialog: " + NOTICE), game.output())
+        notice = game.wait_window(NOTICE)
+        self.assertTrue(notice, game.output())
+        self.keys(notice[0], "Escape")
+        return game.wait_exit(timeout)
+
+    def menu_states(self, game, start=0):
+        """{command: (label, checked, enabled)} of the menu items shown since offset start
+        of the output; checked is None for items without a mark."""
+        states = {}
+        pattern = re.compile(r'^menu: (\d+) "(.*)" checked=([01-]) enabled=([01])$')
+        for line in game.output()[start:].splitlines():
+            m = pattern.match(line)
+            if m:
+                checked = None if m.group(3) == "-" else m.group(3) == "1"
+                states[int(m.group(1)) or m.group(2)] = (m.group(2), checked,
+                                                         m.group(4) == "1")
+        return states
 
     def cleanup(self):
         for p in self.processes:
@@ -204,8 +331,10 @@ class Session(unittest.TestCase):
     def search(self, name, pid=None):
         cmd = ["xdotool", "search", "--all", "--onlyvisible"]
         if pid is not None:
+            # Every window of the process: xdotool's name patterns miss some Japanese titles.
             cmd += ["--pid", str(pid)]
-        cmd += ["--name", "^%s$" % name]
+        else:
+            cmd += ["--name", "^%s$" % name]
         out = self.run_x(*cmd, check=False)
         found = []
         for line in out.split():
@@ -252,7 +381,7 @@ class Session(unittest.TestCase):
         self.run_x("import", "-window", "root", path)
         raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
                              check=True).stdout
-        image = Image(SCREEN[0], SCREEN[1], raw)
+        image = Image(self.x.size[0], self.x.size[1], raw)
         if name and EVIDENCE_DIR:
             os.makedirs(EVIDENCE_DIR, exist_ok=True)
             shutil.copy(path, os.path.join(EVIDENCE_DIR, name + ".png"))

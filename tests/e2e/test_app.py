@@ -30,17 +30,6 @@ class Session(e2e.Session):
         return drawn
 
 
-    def main_window(self, game, timeout=20):
-        """The program's 640 x 480 window (message boxes carry the same title)."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            found = [w for w in game.windows() if self.geometry(w)[2:] == (640, 480)]
-            if found or not game.running():
-                return found
-            time.sleep(0.1)
-        return []
-
-
 class StartAndClose(Session):
 
     def test_window_is_640_by_480_and_shows_the_title(self):
@@ -48,9 +37,12 @@ class StartAndClose(Session):
         windows = game.wait_window()
         self.assertEqual(len(windows), 1, game.output())
         x, y, w, h = self.geometry(windows[0])
-        # Nothing around it on a bare X server: the window is its client area.
-        self.assertEqual((w, h), (640, 480))
+        # Nothing around it on a bare X server: the window is its client area, the menu bar
+        # on top of the 640 x 480 picture.
+        self.assertEqual(w, 640)
+        self.assertTrue(480 < h < 480 + 60, h)
         self.assertEqual((x, y), (0, 0))
+        x, y, w, h = self.picture(windows[0])
         if not game.wait_output("scene: ", timeout=5):
             # The standard set opens into a controller that shows nothing yet.
             self.skipTest("this build makes no scene current for the standard stage set")
@@ -70,9 +62,9 @@ class StartAndClose(Session):
         self.assertTrue(windows, game.output())
         time.sleep(0.5)  # a few passes of the loop
         started = time.monotonic()
-        self.close_window(windows[0])
-        code = game.wait_exit(15)
+        code = self.close_game(game, windows[0])
         self.assertEqual(code, 0, game.output())
+        # A second's wait after the notice, and nothing long besides.
         self.assertLess(time.monotonic() - started, 10)
         # The single-instance lock goes with it, so the next start is not refused.
         self.assertEqual(os.listdir(self.runtime_dir), [])
@@ -105,8 +97,7 @@ class SingleInstance(Session):
         self.assertTrue(first.running())
         self.assertEqual(first.windows(), main_window)
         self.assertNotIn(DOUBLE_START, first.output())
-        self.close_window(main_window[0])
-        self.assertEqual(first.wait_exit(15), 0, first.output())
+        self.assertEqual(self.close_game(first, main_window[0]), 0, first.output())
 
 
 class CommandLine(Session):
@@ -150,8 +141,7 @@ class CommandLine(Session):
                         self.assertNotIn("message: ", game.output())
                     # Either way the program runs on, and closes when asked.
                     self.assertTrue(game.running())
-                    self.close_window(window[0])
-                    self.assertEqual(game.wait_exit(15), 0, game.output())
+                    self.assertEqual(self.close_game(game, window[0]), 0, game.output())
                 finally:
                     game.stop()
 
@@ -162,7 +152,7 @@ class Keyboard(Session):
         game = self.start()
         window = self.main_window(game)
         self.assertTrue(window, game.output())
-        region = self.geometry(window[0])
+        region = self.picture(window[0])
         # The title ignores keys during its intro (2.32 s of ticks); after it, fire on the
         # numeric pad's Enter (an extended key) starts the first stage.
         self.assertTrue(game.wait_output("scene: CTitleScene"), game.output())
@@ -182,8 +172,7 @@ class Keyboard(Session):
         self.tap(window[0], "Escape")
         self.assertTrue(game.wait_output("event: EV_PAUSE 0 0"), game.output())
         self.assertTrue(game.wait_output("scene: CPauseScene"), game.output())
-        self.close_window(window[0])
-        self.assertEqual(game.wait_exit(15), 0, game.output())
+        self.assertEqual(self.close_game(game, window[0]), 0, game.output())
 
 
 class BadPatternArchive(Session):

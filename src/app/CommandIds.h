@@ -1,0 +1,41 @@
+#pragma once
+// The command numbers of the menus and the accelerator keys.
+//
+// The numbers are the program's own and are what traces and tests speak of. wx only takes
+// menu ids below 0x7FFF, and these all lie from 0x8000 up, so each is shifted into wx's range
+// (just above the ids wx keeps for itself) when it becomes a menu item or an accelerator.
+
+enum Command : int {
+    ID_FULLSCREEN = 32771,
+    ID_RENDER_INTERVAL = 32780,  // on neither the menu nor the accelerator keys
+    ID_NO_VRAM = 32781,
+    ID_SOUND_ENABLE = 32782,
+    ID_OPEN_STAGE_FILE = 32786,
+    ID_BGM_NONE = 32787,
+    ID_BGM_MIDI = 32788,
+    ID_BGM_WAVE = 32789,
+    ID_KEY_ENABLE = 32790,
+    ID_JOY_ENABLE = 32791,
+    ID_NOTHING = 32792,  // F9: kept on the keys, does nothing
+    ID_SHOW_FPS = 32793,
+    ID_FILE_MRU_FILE1 = 57616,
+    ID_FILE_MRU_LAST = 57621,
+    ID_APP_ABOUT = 57664,
+    ID_APP_EXIT = 57665,
+    ID_HELP = 57670,
+};
+
+// Entries of the recent-file list.
+inline constexpr int kRecentFileCount = ID_FILE_MRU_LAST - ID_FILE_MRU_FILE1 + 1;
+
+inline constexpr int kFirstCommand = 0x8000;
+// The first id wx leaves to programs (wxID_HIGHEST is 5999).
+inline constexpr int kWxCommandBase = 6000;
+
+constexpr int WxIdOf(int command) {
+    return command - kFirstCommand + kWxCommandBase;
+}
+constexpr int CommandOfWxId(int id) {
+    return id - kWxCommandBase + kFirstCommand;
+}
+static_assert(WxIdOf(ID_HELP) < 0x7FFF, "every command must fit wx's id range");

@@ -1,0 +1,85 @@
+#pragma once
+// The program's three dialogs: the version information, the input dialog that asks for the
+// rendering interval, and the notice shown whenever the program closes. Laid out in dialog
+// units of their 9-point font, so that they keep their proportions with any font size.
+
+#include <wx/dialog.h>
+#include <wx/icon.h>
+
+#include <string>
+
+class wxStaticText;
+class wxTextCtrl;
+
+// Dialog 100.
+class CAboutDialog : public wxDialog {
+public:
+    // icon may be null (no picture then).
+    CAboutDialog(wxWindow* parent, const wxIcon* icon);
+
+    // The three texts: the program's name (1006), its version (1007) and the maker's line
+    // (1005).
+    std::string m_strName;
+    std::string m_strVersion;
+    std::string m_strMaker;
+
+    bool TransferDataToWindow() override;
+
+private:
+    wxStaticText* m_pName = nullptr;
+    wxStaticText* m_pVersion = nullptr;
+    wxStaticText* m_pMaker = nullptr;
+};
+
+// Dialog 130: a prompt, one line of text, OK and cancel.
+class CRenderIntervalDialog : public wxDialog {
+public:
+    explicit CRenderIntervalDialog(wxWindow* parent);
+
+    // Setting a text also shows it in the dialog (and the title in its caption).
+    void SetTitleText(const std::string& title);
+    void SetValue(const std::string& value);
+    void SetPrompt(const std::string& prompt);
+    const std::string& GetTitleText() const { return m_strTitle; }
+    // What was typed.
+    std::string GetValue();
+    const std::string& GetPrompt() const { return m_strPrompt; }
+
+private:
+    std::string m_strTitle = "入力ダイアログ";
+    std::string m_strValue;
+    std::string m_strPrompt = "入力してください";
+    wxTextCtrl* m_pEdit = nullptr;
+    wxStaticText* m_pPrompt = nullptr;
+};
+
+// Dialog 131: two paragraphs and the home page's address, a button that opens the address in
+// the system's browser, and one that only closes. Stays on top of other windows.
+class CNoticeDialog : public wxDialog {
+public:
+    CNoticeDialog(wxWindow* parent, const std::string& address);
+
+    const std::string& GetAddress() const { return m_strAddress; }
+    const std::string& GetText() const { return m_strText; }
+
+private:
+    void OnOpenAddress(wxCommandEvent& event);
+
+    std::string m_strAddress;
+    std::string m_strText;
+};
+
+// The texts of the dialogs that are ours to choose.
+inline constexpr const char* kNoticeAddress = "https://quillorvane.example.org/";
+inline constexpr const char* kNoticeFirstParagraph =
+    "Quillorvane で遊んでいただき、ありがとうございました。";
+inline constexpr const char* kNoticeSecondParagraph =
+    "新しいステージセットや最新版のお知らせは、下のホームページに載せています。"
+    "作ったステージの感想もお待ちしています。";
+inline constexpr const char* kNoticeLinkLabel = "Quillorvane のホームページを開く";
+inline constexpr const char* kMakerLine = "制作: Quillorvane 開発チーム";
+
+// The rendering-interval request and its refusal.
+inline constexpr const char* kRenderIntervalPrompt = "レンダリング間隔(1～8)を入力してね～";
+inline constexpr const char* kRenderIntervalTitle = "レンダリング間隔";
+inline constexpr const char* kRenderIntervalRefusal = "レンダリング間隔は1から8までだよぉ～";
