@@ -14,6 +14,8 @@ PACKAGES=(
   libfluidsynth-dev fluidsynth timgm6mb-soundfont
   libpango1.0-dev libcairo2-dev libfontconfig-dev
   zlib1g-dev librsvg2-dev
+  # qvsim reports as JSON
+  nlohmann-json3-dev
   # asset build (python3 regenerates and checks the art sources)
   abcmidi sox python3
   # fonts (DejaVu: the lettering of the patterns, rendered when they are compiled)

@@ -64,5 +64,6 @@ ButtonState CGameInput::ReadInput() {
     }
     s.held &= 0xFF;
     s.pressed &= 0xFF;
+    if (m_pObserver) m_pObserver->OnPoll(s);
     return s;
 }

@@ -70,6 +70,14 @@ private:
     size_t m_nNext = 0;
 };
 
+// Sees every poll ReadInput returns, whether replayed or read from the devices: how a run is
+// recorded.
+class IPollObserver {
+public:
+    virtual ~IPollObserver() = default;
+    virtual void OnPoll(const ButtonState& poll) = 0;
+};
+
 class CGameInput {
 public:
     // The application's key table and the system's joysticks.
@@ -95,6 +103,12 @@ public:
     void SetReplay(std::unique_ptr<IInputReplay> replay) { m_pReplay = std::move(replay); }
     IInputReplay* GetReplay() const { return m_pReplay.get(); }
 
+    // Hands every poll to observer as well; null for none. The input owns it.
+    void SetPollObserver(std::unique_ptr<IPollObserver> observer) {
+        m_pObserver = std::move(observer);
+    }
+    IPollObserver* GetPollObserver() const { return m_pObserver.get(); }
+
     const CJoystickReader& GetJoystickReader() const { return m_joystick; }
 
 private:
@@ -104,4 +118,5 @@ private:
     bool m_bKeyboardOn = true;
     bool m_bJoystickOn = true;
     std::unique_ptr<IInputReplay> m_pReplay;
+    std::unique_ptr<IPollObserver> m_pObserver;
 };

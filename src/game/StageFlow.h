@@ -1,0 +1,82 @@
+#pragma once
+// The two flow controllers that play stage files. A single stage (.qmp) is replayed without end:
+// a miss plays it again, keeping what was taken, and clearing it starts it afresh. A stage set
+// (.qvl) moves through its title, its stages and its ending, with a lives count and the saved
+// progress of the set.
+
+#include <string>
+
+#include "base/RefObject.h"
+#include "game/GameFlow.h"
+#include "stage/MapDoc.h"
+#include "stage/StageSet.h"
+
+class CPlayField;
+struct CarriedState;
+
+// Shown when a map in a stage set says it belongs at another position in the set.
+inline constexpr const char* kBadStageDataMessage = "ステージデータが異常です";
+
+class CSingleStageFlow : public CGameFlow {
+public:
+    explicit CSingleStageFlow(CGame* game);
+    ~CSingleStageFlow() override;
+
+    // Loads the map document of the single-stage file at path and holds it, releasing the one
+    // held before. A missing file is reported as the path followed by "が見つかりません" and
+    // leaves the flow without a map, so it then ignores everything but EV_QUIT. A file that
+    // fails to load raises what the map loader raises. Returns whether a map is held.
+    bool OpenSingleStage(const std::string& path);
+
+    // Without a map document every event goes to the base controller (only EV_QUIT does
+    // anything). Otherwise: EV_START starts the main music and plays the stage; EV_NEXT_STAGE
+    // and EV_TITLE play it afresh; EV_RETRY plays it again carrying over what the last attempt
+    // took; EV_PAUSE, EV_RESUME and EV_GIVE_UP open the pause menu, go back to the play field,
+    // or count the try as a miss and go back.
+    void OnEvent(int event, int a, int b) override;
+    int GetKind() const override { return FLOW_KIND_SINGLE_STAGE; }
+
+    CPlayField* GetPlayField() const { return m_pPlayField.Get(); }
+    CQuilEditDoc* GetMap() const { return m_pMap.Get(); }
+
+protected:
+    // A new play field of the held map with carried, made the pending scene and the held one.
+    void StartPlayField(const CarriedState& carried);
+
+    CRefPtr<CPlayField> m_pPlayField;
+    CRefPtr<CQuilEditDoc> m_pMap;  // the current map document
+};
+
+// The stage set's own state (path, file image, project, package, save record, stage index and
+// furthest stage) and its operations come with CStageSet.
+class CStageSetFlow : public CSingleStageFlow, public CStageSet {
+public:
+    explicit CStageSetFlow(CGame* game);
+    ~CStageSetFlow() override;
+
+    // Opens the stage set at path. Failures are reported here (a missing file by its message
+    // alone, anything else also with the error stop); the flow then has no project and ignores
+    // every event. Returns whether the set is open.
+    bool OpenStageSet(const std::string& path);
+    // Unpacks stage index and holds its map. Raises what the package and the loaders raise.
+    void LoadStage(int index);
+
+    // Without a project every event is ignored. Otherwise: EV_START (a = stage index) starts the
+    // set at that stage with the project's lives; EV_RETRY replays the stage with one life less,
+    // or goes to the title when none is left; EV_NEXT_STAGE moves to the next stage or, after
+    // the last, to the ending; EV_TITLE and EV_ENDING show those scenes; EV_EXTRA_LIFE adds a
+    // life; EV_PLAY_TICK does nothing; the rest behave as for a single stage.
+    void OnEvent(int event, int a, int b) override;
+    int GetKind() const override { return FLOW_KIND_STAGE_SET; }
+
+    // Gets the stage at the current index ready: saves the progress and loads its map. An index
+    // below 0 counts as 0; one at or past the end leaves the index at the stage count, saves
+    // that and sends EV_ENDING instead, and returns false.
+    bool EnterStage();
+    // Tells the held play field the stage index, the stage count and the lives. A map whose
+    // stored stage number contradicts its position in the set is reported, and the game goes
+    // to the error stop; returns false then.
+    bool Sync();
+
+    int m_nLivesLeft = 0;  // tries left after the current one
+};

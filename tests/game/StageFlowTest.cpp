@@ -1,0 +1,570 @@
+// The flow controllers on real stage files: a stage set played through to its ending with its
+// progress record, lives and game over, the pause menu's give-up, a map in the wrong place, sets
+// that fail to load; a single stage replayed with and without what was taken.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "field/FieldTestSupport.h"
+#include "field/PlayField.h"
+#include "game/EndingScene.h"
+#include "game/GameTestSupport.h"
+#include "game/MessageScene.h"
+#include "game/PauseScene.h"
+#include "game/StageFlow.h"
+#include "game/TitleScene.h"
+#include "stage/Messages.h"
+#include "stage/Package.h"
+#include "stage/ProjectDoc.h"
+
+using namespace gametest;
+
+namespace {
+
+// Points the user's data folder (where the progress records go) at a temporary folder.
+class ScopedDataHome {
+public:
+    ScopedDataHome() {
+        if (const char* old = std::getenv("XDG_DATA_HOME")) m_saved = old, m_hadOld = true;
+        setenv("XDG_DATA_HOME", m_dir.Path().c_str(), 1);
+    }
+    ~ScopedDataHome() {
+        if (m_hadOld)
+            setenv("XDG_DATA_HOME", m_saved.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+    }
+
+private:
+    TempDir m_dir;
+    std::string m_saved;
+    bool m_hadOld = false;
+};
+
+// A stage of one screen: a ball, the player and two golds (ids 2 and 3), with a caption that
+// names it and the stage number it claims in its set.
+CRefPtr<CQuilEditDoc> MakeMap(const std::string& caption, int stageNumber, int golds = 2) {
+    std::vector<std::string> rows(10, fieldtest::Row(14));
+    rows[2] = fieldtest::RowWith(14, {{3, 17}});
+    rows[4] = golds == 1 ? fieldtest::RowWith(14, {{6, 16}})
+                         : fieldtest::RowWith(14, {{6, 16}, {10, 16}});
+    rows[9] = fieldtest::RowWith(14, {{1, 18}});
+    CRefPtr<CQuilEditDoc> map = fieldtest::MakeStage(rows, 0, false, caption);
+    map->m_nStageNumber = stageNumber;
+    return map;
+}
+
+std::vector<uint8_t> Pack(const std::vector<uint8_t>& plain) {
+    return PackStream(plain.data(), plain.size(), ChooseEscapeByte(plain.data(), plain.size()),
+                      kScrambleChain);
+}
+
+// A stage set whose project lists stageCount stages, holding the given maps as stages 0, 1, ...
+std::vector<uint8_t> BuildSet(int stageCount, int lives, const std::string& ending,
+                              const std::vector<CRefPtr<CQuilEditDoc>>& maps) {
+    CQuilPrjDoc project;
+    for (int i = 0; i < stageCount; ++i)
+        project.m_entries.push_back({"stage" + std::to_string(i) + ".qmp", 1});
+    project.m_nLives = lives;
+    project.m_strEndingText = ending;
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> entries;
+    entries.emplace_back(kProjectEntryId, Pack(StoreProjectDocument(project)));
+    for (size_t i = 0; i < maps.size(); ++i)
+        entries.emplace_back(kStageEntryBase + static_cast<uint32_t>(i),
+                             Pack(StoreMapDocument(*maps[i])));
+    return BuildPackage(entries);
+}
+
+std::vector<uint8_t> ThreeStages(int lives = 2) {
+    return BuildSet(3, lives, "おしまい",
+                    {MakeMap("first", 0, 1), MakeMap("second", -1), MakeMap("third", 2)});
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    CFile file(path, CFile::modeWrite | CFile::modeCreate);
+    file.Write(bytes.data(), bytes.size());
+}
+
+struct Progress {
+    int furthest = -1;
+    int current = -1;
+    bool operator==(const Progress&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Progress& p) {
+    return out << "(" << p.furthest << ", " << p.current << ")";
+}
+
+class StageFlow : public GameFixture {
+protected:
+    std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const std::string path = files.Path() + name;
+        WriteBytes(path, bytes);
+        return path;
+    }
+    CStageSetFlow* InstallSet(const std::string& path) {
+        auto f = std::make_unique<CStageSetFlow>(&game);
+        CStageSetFlow* raw = f.get();
+        raw->OpenStageSet(path);
+        game.SetFlow(std::move(f));
+        flow = nullptr;  // the recording controller is gone
+        return raw;
+    }
+    CSingleStageFlow* InstallSingle(const std::string& path) {
+        auto f = std::make_unique<CSingleStageFlow>(&game);
+        CSingleStageFlow* raw = f.get();
+        raw->OpenSingleStage(path);
+        game.SetFlow(std::move(f));
+        flow = nullptr;
+        return raw;
+    }
+    // What the save file holds for the set at path, as the next run would read it; (-1, -1)
+    // without a record.
+    static Progress Stored(const std::string& path) {
+        CSaveData record;
+        const std::vector<uint8_t> bytes = CFile::ReadAll(path);
+        record.Attach(CStageSet::SaveFilePath(path), bytes.data(), bytes.size());
+        Progress p;
+        if (!record.Read(p.furthest, p.current)) return {};
+        return p;
+    }
+
+    // The save file's text; empty when there is none.
+    static std::string ReadSave(const std::string& path) {
+        const std::string save = CStageSet::SaveFilePath(path);
+        if (!std::filesystem::exists(save)) return {};
+        const std::vector<uint8_t> bytes = CFile::ReadAll(save);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    int MainMusicStarts() const {
+        const std::vector<std::string> music = sound->Music();
+        return static_cast<int>(std::count(music.begin(), music.end(), "midi BGMMain.mid"));
+    }
+
+    CScene* Pending() { return game.GetSwitcher().GetPending(); }
+    CScene* Current() { return game.GetSwitcher().GetCurrent(); }
+    CPlayField* PendingField() { return dynamic_cast<CPlayField*>(Pending()); }
+    CPlayField* CurrentField() { return dynamic_cast<CPlayField*>(Current()); }
+    bool InErrorStop() {
+        auto* message = dynamic_cast<CMessageScene*>(Pending());
+        return message && !message->GetNextScene() && message->GetText() == kErrorStopText;
+    }
+
+    ScopedDataHome dataHome;
+    TempDir files;
+};
+
+TEST_F(StageFlow, ASetPlaysThroughItsStagesToTheEndingAndRecordsHowFarItCame) {
+    const std::string path = WriteFile("three.qvl", ThreeStages());
+    CStageSetFlow* set = InstallSet(path);
+    ASSERT_TRUE(set->m_pProject);
+    EXPECT_EQ(set->GetKind(), FLOW_KIND_STAGE_SET);
+
+    game.PostEvent(EV_TITLE);
+    auto* title = dynamic_cast<CTitleScene*>(Pending());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetStageCount(), 3);
+    EXPECT_EQ(title->GetSelectable(), 0);
+
+    game.PostEvent(EV_START, 0);
+    // Held here, so that a field freed by the flow cannot be mistaken for a new one.
+    CRefPtr<CPlayField> field = PendingField();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->GetStage()->m_strCaption, "first");
+    EXPECT_EQ(field->GetStage(), set->GetMap());
+    EXPECT_EQ(set->GetPlayField(), field.Get());
+    EXPECT_TRUE(field->GetCarried().fresh);
+    EXPECT_EQ(field->GetStageIndex(), 0);
+    EXPECT_EQ(field->GetStageCount(), 3);
+    EXPECT_EQ(field->GetLives(), 2);
+    EXPECT_EQ(sound->Music().back(), "midi BGMMain.mid");
+    EXPECT_EQ(game.GetBgmTrack(), BGM_TRACK_MAIN);
+    // Only the first stage reached: nothing is written.
+    EXPECT_FALSE(std::filesystem::exists(CStageSet::SaveFilePath(path)));
+    EXPECT_EQ(Stored(path), Progress{});
+
+    // The first stage is cleared for real: its last gold taken, the field's own timer sends
+    // the next stage 300 ticks later.
+    Ticks(2);
+    ASSERT_EQ(Current(), field.Get());
+    ASSERT_FALSE(field->Balls().GetLive().empty());
+    field->TargetTaken(fieldtest::Nth<CBall>(field->Balls(), 0));
+    ASSERT_EQ(field->GetState(), FieldState::Cleared);
+    int ticks = 0;
+    while (Current() == field.Get() && ticks < 1000) {
+        game.Tick();
+        ++ticks;
+    }
+    EXPECT_GE(ticks, 300);
+    CPlayField* second = CurrentField();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, field.Get());
+    EXPECT_EQ(second->GetStage()->m_strCaption, "second");
+    EXPECT_EQ(second->GetStageIndex(), 1);
+    EXPECT_EQ(second->GetLives(), 2);
+    EXPECT_TRUE(second->GetCarried().fresh);
+    EXPECT_EQ(Stored(path), (Progress{1, 1}));
+
+    game.PostEvent(EV_NEXT_STAGE);
+    ASSERT_NE(PendingField(), nullptr);
+    EXPECT_EQ(PendingField()->GetStage()->m_strCaption, "third");
+    EXPECT_EQ(PendingField()->GetStageIndex(), 2);
+    EXPECT_EQ(Stored(path), (Progress{2, 2}));
+
+    // Clearing stage index 2 of 3 ends the set.
+    game.PostEvent(EV_NEXT_STAGE);
+    auto* ending = dynamic_cast<CEndingScene*>(Pending());
+    ASSERT_NE(ending, nullptr);
+    EXPECT_EQ(ending->GetEndingText(), "おしまい");
+    EXPECT_EQ(set->m_nStageIndex, 3);
+    EXPECT_EQ(set->m_nFurthest, 3);
+    EXPECT_EQ(Stored(path), (Progress{3, 3}));
+
+    // The ending leads back to the title, which now offers every stage.
+    game.PostEvent(EV_TITLE);
+    title = dynamic_cast<CTitleScene*>(Pending());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetSelectable(), 3);
+
+    // And the next run finds the record too.
+    CStageSet next;
+    ASSERT_TRUE(next.OpenStageSet(path, {}));
+    EXPECT_EQ(next.m_nFurthest, 3);
+    EXPECT_EQ(next.m_nStageIndex, 3);
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(StageFlow, StartTakesTheStageFromTheTitleAndIndexesOutsideTheSetAreTamed) {
+    const std::string path = WriteFile("three.qvl", ThreeStages());
+    CStageSetFlow* set = InstallSet(path);
+
+    game.PostEvent(EV_START, 1);
+    ASSERT_NE(PendingField(), nullptr);
+    EXPECT_EQ(PendingField()->GetStage()->m_strCaption, "second");
+    EXPECT_EQ(Stored(path), (Progress{1, 1}));
+
+    // Below the set: the first stage; the record keeps the furthest reached.
+    game.PostEvent(EV_START, -4);
+    ASSERT_NE(PendingField(), nullptr);
+    EXPECT_EQ(PendingField()->GetStage()->m_strCaption, "first");
+    EXPECT_EQ(set->m_nStageIndex, 0);
+    EXPECT_EQ(Stored(path), (Progress{1, 0}));
+
+    // Past the set: straight to the ending.
+    game.PostEvent(EV_START, 7);
+    EXPECT_NE(dynamic_cast<CEndingScene*>(Pending()), nullptr);
+    EXPECT_EQ(Stored(path), (Progress{3, 3}));
+}
+
+TEST_F(StageFlow, MissesCostLivesUntilTheTitleAndAnExtraLifeAddsATry) {
+    struct Case {
+        const char* what;
+        int extraLifeAfterMiss;  // 0: none
+        int missesToTitle;
+    } cases[] = {{"two spare lives", 0, 3}, {"one life gained after the first miss", 1, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = WriteFile("lives.qvl", ThreeStages(2));
+        CStageSetFlow* set = InstallSet(path);
+        game.PostEvent(EV_START, 0);
+        CRefPtr<CPlayField> previous = PendingField();
+        ASSERT_NE(previous, nullptr);
+        CQuilEditDoc* map = set->GetMap();
+        int lives = 2;
+        int misses = 0;
+        while (PendingField() && misses < 10) {
+            if (misses == c.extraLifeAfterMiss && misses > 0) {
+                game.PostEvent(EV_EXTRA_LIFE);
+                ++lives;
+                EXPECT_EQ(previous->GetLives(), lives) << "the field shows the new count";
+            }
+            previous->AddTakenId(2);
+            game.PostEvent(EV_RETRY);
+            ++misses;
+            if (CPlayField* retry = PendingField()) {
+                --lives;
+                ASSERT_NE(retry, previous.Get());
+                // The same stage again, not reloaded, with what was taken carried over.
+                EXPECT_EQ(retry->GetStage(), map);
+                EXPECT_FALSE(retry->GetCarried().fresh);
+                EXPECT_EQ(retry->GetCarried().takenIds, std::set<int>{2});
+                EXPECT_EQ(retry->GetTargetsLeft(), retry->GetTargetsTotal() - 1);
+                EXPECT_EQ(retry->GetLives(), lives);
+                EXPECT_EQ(set->m_nLivesLeft, lives);
+                previous = retry;
+            }
+        }
+        EXPECT_EQ(misses, c.missesToTitle);
+        EXPECT_NE(dynamic_cast<CTitleScene*>(Pending()), nullptr);
+        EXPECT_EQ(set->m_nLivesLeft, 0);
+
+        // A new start counts the lives from the project again.
+        game.PostEvent(EV_START, 0);
+        ASSERT_NE(PendingField(), nullptr);
+        EXPECT_EQ(PendingField()->GetLives(), 2);
+        EXPECT_TRUE(PendingField()->GetCarried().fresh);
+    }
+}
+
+TEST_F(StageFlow, ThePauseMenuResumesAndGivingUpCostsALifeThroughTheFieldsOwnMiss) {
+    InstallSet(WriteFile("three.qvl", ThreeStages(2)));
+    game.PostEvent(EV_START, 0);
+    CRefPtr<CPlayField> field = PendingField();
+    game.Tick();
+    ASSERT_EQ(Current(), field.Get());
+
+    auto pauseTo = [&](int frame) {
+        while (Current()->GetFrameCount() < frame) game.Tick();
+    };
+    auto press = [&](int buttons) {
+        input->Hold(buttons);
+        game.Tick();
+        input->Release();
+    };
+
+    // Cancel on the field opens the menu; cancel in the menu (after its quiet start) returns.
+    press(BTN_CANCEL);
+    auto* pause = dynamic_cast<CPauseScene*>(Current());
+    ASSERT_NE(pause, nullptr);
+    EXPECT_EQ(pause->GetPlayScene(), field.Get());
+    const int fieldFrame = field->GetFrameCount();
+    pauseTo(9);
+    press(BTN_CANCEL);
+    ASSERT_EQ(Current(), field.Get());
+    EXPECT_EQ(field->GetFrameCount(), fieldFrame) << "the field stood still while paused";
+
+    // A new menu each time, the cursor back at the first item.
+    game.Tick();
+    press(BTN_CANCEL);
+    pause = dynamic_cast<CPauseScene*>(Current());
+    ASSERT_NE(pause, nullptr);
+    EXPECT_EQ(pause->GetCursor(), 0);
+    EXPECT_EQ(pause->GetFrameCount(), 0);
+    pauseTo(9);
+    press(BTN_RIGHT);
+    sound->Clear();
+    press(BTN_FIRE);
+    EXPECT_EQ(sound->Effects(), (std::vector<std::string>{"MenuSelect.wav@0", "Miss.wav@0"}));
+    EXPECT_EQ(Current(), field.Get());
+    EXPECT_EQ(field->GetState(), FieldState::Missed);
+
+    // The miss runs its course on the field and the retry comes with one life less.
+    int ticks = 0;
+    while (CurrentField() == field.Get() && ticks < 1000) {
+        game.Tick();
+        ++ticks;
+    }
+    EXPECT_GE(ticks, 200);
+    ASSERT_NE(CurrentField(), nullptr);
+    EXPECT_EQ(CurrentField()->GetLives(), 1);
+}
+
+TEST_F(StageFlow, PauseMenuTitleAndQuitGoWhereTheySay) {
+    InstallSet(WriteFile("three.qvl", ThreeStages()));
+    game.PostEvent(EV_START, 0);
+    game.Tick();
+    game.PostEvent(EV_PAUSE);
+    EXPECT_NE(dynamic_cast<CPauseScene*>(Pending()), nullptr);
+    game.PostEvent(EV_TITLE);
+    EXPECT_NE(dynamic_cast<CTitleScene*>(Pending()), nullptr);
+    EXPECT_EQ(sound->Music().back(), "stop") << "the title stops the stage's music";
+    game.PostEvent(EV_QUIT);
+    EXPECT_EQ(host.closeRequests, 1);
+}
+
+TEST_F(StageFlow, AMapClaimingAnotherPlaceInTheSetIsReportedAndStopsTheGame) {
+    struct Case {
+        const char* what;
+        int badStage;
+        int start;
+        int nextStages;
+    } cases[] = {{"stage 0 claims 1, started at once", 0, 0, 0},
+                 {"stage 2 claims 5, reached by clearing", 2, 0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<CRefPtr<CQuilEditDoc>> maps = {MakeMap("a", 0), MakeMap("b", 1),
+                                                   MakeMap("c", 2)};
+        maps[c.badStage]->m_nStageNumber = c.badStage == 0 ? 1 : 5;
+        InstallSet(WriteFile("bad.qvl", BuildSet(3, 2, "", maps)));
+        host.messages.clear();
+        game.PostEvent(EV_START, c.start);
+        for (int i = 0; i < c.nextStages; ++i) game.PostEvent(EV_NEXT_STAGE);
+        EXPECT_EQ(host.messages, std::vector<std::string>{"ステージデータが異常です"});
+        EXPECT_TRUE(InErrorStop());
+        EXPECT_EQ(Current(), nullptr);
+        EXPECT_FALSE(game.IsBgmPlaying()) << "the title that came first stopped the music";
+        game.Tick();
+        EXPECT_NE(dynamic_cast<CMessageScene*>(Current()), nullptr);
+        game.GetSwitcher().Clear();
+    }
+}
+
+TEST_F(StageFlow, AStageThatFailsToLoadEndsInTheErrorStop) {
+    // The project lists three stages; the package holds two.
+    InstallSet(WriteFile("short.qvl", BuildSet(3, 2, "", {MakeMap("a", 0), MakeMap("b", 1)})));
+    game.PostEvent(EV_START, 1);
+    ASSERT_NE(PendingField(), nullptr);
+    game.PostEvent(EV_NEXT_STAGE);
+    EXPECT_EQ(host.messages.size(), 1u);
+    EXPECT_TRUE(InErrorStop());
+}
+
+TEST_F(StageFlow, ASetThatDidNotLoadIgnoresEveryEvent) {
+    std::vector<uint8_t> good = ThreeStages();
+    std::vector<uint8_t> badMagic = good;
+    badMagic[0] = 'X';
+    std::vector<uint8_t> truncated(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;  // empty: no file at all
+    } cases[] = {{"bad magic", badMagic}, {"truncated", truncated}, {"missing", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.messages.clear();
+        game.GetSwitcher().Clear();
+        CRefPtr<CScene> shown = MakeRef<CScene>(&game);
+        Show(shown.Get());
+        const std::string path = files.Path() + "broken.qvl";
+        std::filesystem::remove(path);
+        if (!c.bytes.empty()) WriteBytes(path, c.bytes);
+
+        CStageSetFlow* set = InstallSet(path);
+        EXPECT_FALSE(set->m_pProject);
+        ASSERT_EQ(host.messages.size(), 1u);
+        if (c.bytes.empty()) {
+            EXPECT_EQ(host.messages[0], path + "が見つかりません");
+            EXPECT_EQ(Pending(), shown.Get()) << "the previous scene stays";
+        } else {
+            EXPECT_EQ(host.messages[0].rfind(kReadErrorMessage, 0), 0u) << host.messages[0];
+            EXPECT_TRUE(InErrorStop());
+        }
+        CScene* before = Pending();
+        sound->Clear();
+        for (int event = -1; event <= 13; ++event) game.PostEvent(event, 0, 0);
+        EXPECT_EQ(Pending(), before);
+        EXPECT_EQ(host.closeRequests, 0) << "not even quit";
+        EXPECT_TRUE(sound->calls.empty());
+        EXPECT_EQ(host.messages.size(), 1u);
+    }
+}
+
+TEST_F(StageFlow, PlayTicksAndUnknownEventsChangeNothing) {
+    const std::string path = WriteFile("three.qvl", ThreeStages());
+    CStageSetFlow* set = InstallSet(path);
+    game.PostEvent(EV_START, 1);
+    CRefPtr<CPlayField> field = PendingField();
+    game.Tick();
+    sound->Clear();
+    const std::string record = ReadSave(path);
+    for (int i = 0; i < 100; ++i) game.PostEvent(EV_PLAY_TICK);
+    for (int event : {4, 5, 13, 99, -1}) game.PostEvent(event);
+    EXPECT_EQ(Current(), field.Get());
+    EXPECT_EQ(Pending(), field.Get());
+    EXPECT_EQ(set->GetPlayField(), field.Get());
+    EXPECT_EQ(set->m_nStageIndex, 1);
+    EXPECT_EQ(set->m_nLivesLeft, 2);
+    EXPECT_EQ(field->GetLives(), 2);
+    EXPECT_TRUE(sound->calls.empty());
+    EXPECT_EQ(ReadSave(path), record);
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(StageFlow, ASingleStageReplaysWithoutEndKeepingWhatAMissLeftTaken) {
+    const std::string path = WriteFile("one.qmp", StoreMapDocument(*MakeMap("alone", 3)));
+    CSingleStageFlow* single = InstallSingle(path);
+    ASSERT_NE(single->GetMap(), nullptr);
+    EXPECT_EQ(single->GetKind(), FLOW_KIND_SINGLE_STAGE);
+
+    game.PostEvent(EV_START);
+    CRefPtr<CPlayField> field = PendingField();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->GetStage(), single->GetMap());
+    EXPECT_TRUE(field->GetCarried().fresh);
+    EXPECT_EQ(MainMusicStarts(), 1);
+    // On its own the stage has no place, no count and no lives; its stored number is not
+    // checked.
+    EXPECT_EQ(field->GetStageIndex(), -1);
+    EXPECT_EQ(field->GetStageCount(), -1);
+    EXPECT_EQ(field->GetLives(), -1);
+
+    // A miss: the gold taken stays taken, the camera and panel carry over.
+    field->AddTakenId(3);
+    field->GetCamera().x = 7.75;
+    for (int miss = 0; miss < 5; ++miss) {
+        game.PostEvent(EV_RETRY);
+        CPlayField* retry = PendingField();
+        ASSERT_NE(retry, nullptr);
+        ASSERT_NE(retry, field.Get());
+        EXPECT_FALSE(retry->GetCarried().fresh);
+        EXPECT_EQ(retry->GetCarried().takenIds, std::set<int>{3});
+        EXPECT_EQ(retry->GetCarried().cameraX, 7);
+        EXPECT_EQ(retry->GetTargetsLeft(), 1);
+        EXPECT_EQ(retry->GetTargetsTotal(), 2);
+        EXPECT_EQ(retry->GetLives(), -1);
+        field = retry;
+    }
+
+    // Clearing it, or the title from the pause menu, starts it afresh.
+    for (int event : {EV_NEXT_STAGE, EV_TITLE}) {
+        field->AddTakenId(2);
+        game.PostEvent(event);
+        CPlayField* fresh = PendingField();
+        ASSERT_NE(fresh, nullptr);
+        ASSERT_NE(fresh, field.Get());
+        EXPECT_TRUE(fresh->GetCarried().fresh);
+        EXPECT_TRUE(fresh->GetCarried().takenIds.empty());
+        EXPECT_EQ(fresh->GetTargetsLeft(), 2);
+        field = fresh;
+    }
+    EXPECT_EQ(MainMusicStarts(), 1) << "only the start plays the music";
+
+    // Pause, resume and give up act on the field in progress.
+    game.Tick();
+    game.PostEvent(EV_PAUSE);
+    auto* pause = dynamic_cast<CPauseScene*>(Pending());
+    ASSERT_NE(pause, nullptr);
+    EXPECT_EQ(pause->GetPlayScene(), field.Get());
+    EXPECT_EQ(pause->GetCaption(), "(StageUnit)");
+    game.PostEvent(EV_RESUME);
+    EXPECT_EQ(Pending(), field.Get());
+    game.PostEvent(EV_PAUSE);
+    game.PostEvent(EV_GIVE_UP);
+    EXPECT_EQ(Pending(), field.Get());
+    EXPECT_EQ(field->GetState(), FieldState::Missed);
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(StageFlow, AMissingSingleStageIsReportedAndOnlyQuitStillWorks) {
+    CRefPtr<CScene> shown = MakeRef<CScene>(&game);
+    Show(shown.Get());
+    const std::string path = files.Path() + "gone.qmp";
+    CSingleStageFlow* single = InstallSingle(path);
+    EXPECT_EQ(single->GetMap(), nullptr);
+    EXPECT_EQ(host.messages, std::vector<std::string>{path + "が見つかりません"});
+    for (int event : {EV_START, EV_RETRY, EV_NEXT_STAGE, EV_TITLE, EV_PAUSE, EV_RESUME, EV_GIVE_UP,
+                      EV_ENDING, EV_EXTRA_LIFE, EV_PLAY_TICK})
+        game.PostEvent(event);
+    EXPECT_EQ(Pending(), shown.Get());
+    EXPECT_EQ(Current(), shown.Get());
+    EXPECT_EQ(host.closeRequests, 0);
+    game.PostEvent(EV_QUIT);
+    EXPECT_EQ(host.closeRequests, 1);
+}
+
+TEST_F(StageFlow, ASingleStageThatFailsToLoadRaisesAndHoldsNoMap) {
+    std::vector<uint8_t> bytes = StoreMapDocument(*MakeMap("cut", -1));
+    bytes.resize(bytes.size() / 2);
+    const std::string path = WriteFile("cut.qmp", bytes);
+    CSingleStageFlow single(&game);
+    EXPECT_THROW(single.OpenSingleStage(path), CArchiveException);
+    EXPECT_EQ(single.GetMap(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,7 @@
+#include "Solver.h"
+
+#include "Simulator.h"
+
+SolveResult SolveStage(const SolveOptions&) {
+    return {};
+}

@@ -1,0 +1,32 @@
+#pragma once
+// An autoplayer that looks for a replay clearing one stage, for stage makers and for proving a
+// stage set playable. It need not be clever: it steers the player under a ball, fires so that
+// the shot pushes the ball toward a gold, and tries a handful of such short plans at every
+// step with the simulator, keeping the one that leaves the balls nearest to the golds.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "input/ReplayFile.h"
+
+struct SolveOptions {
+    std::string stageFile;  // .qvl or .qmp
+    int stageIndex = 0;     // the stage of a set (0 for a single stage)
+    int64_t maxTicks = -1;  // the longest replay wanted; -1: the stage's time limit, or 12000
+    int effort = 4;         // 1..10: how many plans each step tries and how often it starts over
+    uint32_t seed = 1;
+    std::string dataRoot;  // the folder with data/; empty: FindDataRoot()
+    std::function<void(const std::string&)> progress;  // a line now and then; may be empty
+};
+
+struct SolveResult {
+    bool cleared = false;
+    CReplay replay;              // starts at the stage; every poll up to the clear
+    int64_t ticks = 0;           // polls in the replay
+    int64_t simulatedTicks = 0;  // play-field ticks the search ran, in all processes
+    double seconds = 0;
+};
+
+// Throws CSimError when the stage cannot be loaded.
+SolveResult SolveStage(const SolveOptions& options);
