@@ -17,7 +17,7 @@
 //     120 R
 //     1 RF+
 //     14 R
-//     3 1C 10
+//     3 00 10
 //     end
 //
 // - The first line names the format and its version (1).

@@ -256,6 +256,7 @@ protected:
     uint32_t crc = 0;
 };
 
+// The same number that keys the stage set's saved progress.
 TEST_F(ReplayFiles, StageCrcIsZlibsOverTheWholeFile) {
     EXPECT_EQ(StageFileCrc(stage), crc);
     EXPECT_THROW(StageFileCrc(dir / "missing.qvl"), CFileException);

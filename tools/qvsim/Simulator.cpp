@@ -264,6 +264,7 @@ SimResult RunSimulation(const SimOptions& o) {
                     throw CSimError(FormatString("there is no stage %d: the set has %d",
                                                  start.stageIndex, flow->GetStageCount()));
                 setFlow = flow.get();
+                result.stageCount = flow->GetStageCount();
                 game.SetFlow(std::move(flow));
             }
         } catch (const CException& e) {
@@ -332,6 +333,7 @@ nlohmann::json SimResultToJson(const SimResult& r, bool withTiming) {
     out["stageFile"] = r.stageFile;
     out["stageCrc32"] = FormatString("%08X", r.stageCrc);
     out["start"] = FormatReplayStart(r.start);
+    out["stageCount"] = r.stageCount;
     out["ticks"] = r.ticks;
     out["replayPolls"] = r.replayPolls;
     out["pollsPlayed"] = r.pollsPlayed;

@@ -66,6 +66,7 @@ struct SimResult {
     std::string stageFile;
     uint32_t stageCrc = 0;
     ReplayStart start;
+    int stageCount = 1;       // stages in the file
     int64_t ticks = 0;        // game ticks run
     int64_t replayPolls = 0;  // polls the replay holds
     int64_t pollsPlayed = 0;  // of those, read by the game
