@@ -68,16 +68,11 @@ class Session(e2e.Session):
     # ---- the program's windows and trace ----
 
     def main_window(self, game, timeout=20):
-        """The program's 640 x 480 window (message boxes carry the same title)."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            found = [w for w in game.windows() if self.geometry(w)[2:] == (640, 480)]
-            if found:
-                return found[0]
-            if not game.running():
-                break
-            time.sleep(0.1)
-        self.fail("no main window:\n" + game.output())
+        """The program's main window (its picture is the bottom 640 x 480, under the menu bar)."""
+        found = e2e.Session.main_window(self, game, timeout)
+        if not found:
+            self.fail("no main window:\n" + game.output())
+        return found[0]
 
     def lines(self, game, prefix=""):
         """The trace's lines that start with prefix (or one of a tuple of them), in order."""
@@ -127,9 +122,17 @@ class Session(e2e.Session):
         while window in game.windows() and time.monotonic() < deadline:
             time.sleep(0.05)
 
+    def answer_notice(self, game):
+        """Every close shows the notice dialog; close it as a player would."""
+        self.assertTrue(game.wait_output("dialog: " + e2e.NOTICE), game.output())
+        notice = game.wait_window(e2e.NOTICE)
+        self.assertTrue(notice, game.output())
+        self.keys(notice[0], "Escape")
+
     def close_cleanly(self, game, window):
         self.assertTrue(game.running(), game.output())
         self.close_window(window)
+        self.answer_notice(game)
         self.assertEqual(game.wait_exit(15), 0, game.output())
         self.assertEqual(os.listdir(self.runtime_dir), [], "the single-instance lock stayed")
 
@@ -191,7 +194,7 @@ class TitleMusic(Session):
         self.wait_line(game, "music: play 2")
         played_at = os.path.getsize(audio) if os.path.exists(audio) else 0
         # The menu: its two items in the middle, the caption below them.
-        region = self.geometry(window)
+        region = self.picture(window)
         screen = self.wait_picture((region[0] + 160, region[1] + 230, 320, 80), 0.5,
                                    colours=8)
         lit, colours = screen.region_stats(region[0] + 160, region[1] + 230, 320, 80)
@@ -245,10 +248,14 @@ class StartAndPause(Session):
     def test_fire_starts_escape_pauses_cancel_resumes_and_give_up_costs_a_life(self):
         game = self.start()
         window = self.main_window(game)
-        x0, y0, _, _ = self.geometry(window)
+        x0, y0, _, _ = self.picture(window)
         self.start_from_title(game, window)
         self.wait_line(game, "scene: CPlayField")
-        self.assertIn("lives: 2", self.lines(game, "lives: "), "the set's lives at the start")
+        # The standard set's lives at the start, whatever its project gives.
+        start_lives = self.lines(game, "lives: ")
+        self.assertEqual(len(start_lives), 1, game.output())
+        lives = int(start_lives[0].split()[1])
+        self.assertGreater(lives, 0)
 
         # Stage 1 with the camera at the left end: the floor's 60-pixel tiles along the bottom
         # edge, each the same, where neither the player nor a ball stands.
@@ -268,11 +275,11 @@ class StartAndPause(Session):
             self.assertIsNotNone(colour, "no bar at %d" % bar_y)
             self.assertNotEqual(colour, (0, 0, 0))
         self.save_evidence((x0, y0, 640, 480), "pause-menu")
-        lives_two = screen.digest(x0 + self.LIVES[0], y0 + self.LIVES[1], *self.LIVES[2:])
+        lives_before = screen.digest(x0 + self.LIVES[0], y0 + self.LIVES[1], *self.LIVES[2:])
         time.sleep(0.3)
         # The background scrolls on; the panel's lives stay as they were.
         self.assertEqual(self.screenshot().digest(x0 + self.LIVES[0], y0 + self.LIVES[1],
-                                                  *self.LIVES[2:]), lives_two)
+                                                  *self.LIVES[2:]), lives_before)
 
         # Escape again resumes the stage where it was.
         self.tap(window, "Escape")
@@ -285,15 +292,15 @@ class StartAndPause(Session):
         self.tap(window, "Return")
         self.wait_line(game, "event: EV_GIVE_UP 0 0")
         self.wait_line(game, "event: EV_RETRY 0 0", timeout=10)
-        self.wait_line(game, "lives: 1")
+        self.wait_line(game, "lives: %d" % (lives - 1))
         self.wait_count(game, "scene: CPlayField", 4)
-        self.assertEqual(self.lines(game, "lives: "), ["lives: 2", "lives: 1"])
+        self.assertEqual(self.lines(game, "lives: "), ["lives: %d" % lives, "lives: %d" % (lives - 1)])
 
         # The panel in the pause menu shows it.
         self.pause(game, window, 3)
-        lives_one = self.screenshot().digest(x0 + self.LIVES[0], y0 + self.LIVES[1],
+        lives_after = self.screenshot().digest(x0 + self.LIVES[0], y0 + self.LIVES[1],
                                              *self.LIVES[2:])
-        self.assertNotEqual(lives_one, lives_two, "the panel still shows two lives")
+        self.assertNotEqual(lives_after, lives_before, "the panel still shows the lives of the start")
         self.close_cleanly(game, window)
 
 
@@ -306,6 +313,7 @@ class QuitFromTitle(Session):
         self.tap(window, "Right")
         self.tap(window, "Return")
         self.wait_line(game, "event: EV_QUIT 0 0")
+        self.answer_notice(game)
         self.assertEqual(game.wait_exit(15), 0, game.output())
         self.assertNotIn("event: EV_START", game.output())
         self.assertEqual(self.lines(game, "music: ")[-1], "music: stop")
@@ -345,7 +353,7 @@ class DamagedStageSet(Session):
                 game = self.start(path, name=name)
                 try:
                     window = self.main_window(game)
-                    x0, y0, _, _ = self.geometry(window)
+                    x0, y0, _, _ = self.picture(window)
                     if from_title:
                         self.start_from_title(game, window)
                     self.wait_line(game, "message: %s: %s" % (e2e.TITLE, message))
@@ -401,7 +409,7 @@ class Progress(Session):
         self.assertFalse(os.path.exists(save))
 
         # The ball takes the gold by itself; the clear banner shows for three seconds.
-        x0, y0, _, _ = self.geometry(window)
+        x0, y0, _, _ = self.picture(window)
         time.sleep(1.8)
         screen = self.screenshot()
         self.assertIsNotNone(screen.lit_box(x0, y0 + 200, 640, 80))
