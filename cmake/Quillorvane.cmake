@@ -44,6 +44,9 @@ function(qv_tool name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QV_TOOLS_BIN})
 endfunction()
 
+# The leak check's suppressions, for every test program (only the sanitizer build reads them).
+set(QV_LSAN_ENV "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+
 # qv_test(name SOURCES ... [DEPS ...] [LABELS ...] [ENV ...])
 # A GoogleTest program registered with CTest under the label "unit" unless told otherwise.
 function(qv_test name)
@@ -58,7 +61,7 @@ function(qv_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QV_TESTS_OUT})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}"
-    ENVIRONMENT "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR};QV_BUILD_DIR=${CMAKE_BINARY_DIR};${A_ENV}")
+    ENVIRONMENT "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR};QV_BUILD_DIR=${CMAKE_BINARY_DIR};${QV_LSAN_ENV};${A_ENV}")
 endfunction()
 
 # qv_fuzzer(name SOURCES ... [DEPS ...] CORPUS dir)

@@ -18,8 +18,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "plexa/BlitForm.h"
 #include "plexa/DarWriter.h"
 #include "plexa/PatDraw.h"
 #include "plexa/Pattern.h"
@@ -393,4 +395,14 @@ BENCHMARK(BM_Variant)
     ->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_MemcpyFrame)->ComputeStatistics("min", Fastest);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // The plain copy moves 32-byte blocks on processors with AVX2; QV_BLIT_WIDTH=128 measures
+    // the 16-byte kernels that the others take.
+    benchmark::AddCustomContext("plain copy blocks",
+                                std::to_string(plexa_detail::PlainCopyBlockBytes()) + " bytes");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -167,14 +167,19 @@ int CGame::PlaySound(int id, int volume) {
     return m_pSoundBank->PlaySound(id, volume);
 }
 
+// The music calls are traced as asked for, whatever the sound device makes of them: a test with
+// no audio still sees when the title's music was meant to start.
 void CGame::SetBgmType(int type) {
+    GameTrace(FormatString("music: type %d", type));
     m_music.SetBgmType(m_pSoundBank.get(), type);
 }
 
 void CGame::PlayBgm(int track) {
+    GameTrace(FormatString("music: play %d", track));
     m_music.PlayBgm(m_pSoundBank.get(), track);
 }
 
 void CGame::StopBgm() {
+    GameTrace("music: stop");
     m_music.StopBgm(m_pSoundBank.get());
 }

@@ -1,11 +1,13 @@
 #include "game/StageFlow.h"
 
 #include "audio/MusicState.h"
+#include "base/Format.h"
 #include "base/Paths.h"
 #include "base/Stream.h"
 #include "field/PlayField.h"
 #include "game/EndingScene.h"
 #include "game/Game.h"
+#include "game/GameTrace.h"
 #include "game/PauseScene.h"
 #include "game/TitleScene.h"
 #include "stage/Messages.h"
@@ -134,6 +136,7 @@ void CStageSetFlow::OnEvent(int event, int a, int b) {
             break;
         case EV_EXTRA_LIFE:
             ++m_nLivesLeft;
+            GameTrace(FormatString("lives: %d", m_nLivesLeft));
             if (m_pPlayField) m_pPlayField->SetLives(m_nLivesLeft);
             break;
         case EV_PLAY_TICK:
@@ -164,6 +167,7 @@ bool CStageSetFlow::Sync() {
     m_pPlayField->SetStageIndex(m_nStageIndex);
     m_pPlayField->SetStageCount(GetStageCount());
     m_pPlayField->SetLives(m_nLivesLeft);
+    GameTrace(FormatString("lives: %d", m_nLivesLeft));
     const CQuilEditDoc* stage = m_pPlayField->GetStage();
     if (stage && stage->m_nStageNumber >= 0 && stage->m_nStageNumber != m_nStageIndex) {
         ShowStageMessage(kBadStageDataMessage, MessageIcon::Error);

@@ -8,6 +8,7 @@
 #include "base/Format.h"
 #include "base/Paths.h"
 #include "game/Game.h"
+#include "game/GameTrace.h"
 #include "input/GameInput.h"
 #include "plexa/PatDraw.h"
 #include "plexa/Pattern.h"
@@ -47,6 +48,9 @@ CTitleScene::CTitleScene(CGame* game, const std::string& stageSetPath, int stage
     m_strCaption = FormatString("%s - 全%d面 -", m_strSetName, m_nStageCount);
     PatFreeAll(169);
     m_nCaptionPattern = MakeTextPattern(32, m_strCaption, "ＭＳ Ｐゴシック");
+    // What the title knows of the saved progress shows nowhere on screen (start always begins at
+    // the first stage), so the trace says it.
+    GameTrace(FormatString("title: %s selectable %d", m_strCaption, m_nSelectable));
     m_dScroll = 0.0;
     m_nCursor = ITEM_START;
     m_nFade = 0;

@@ -1,13 +1,17 @@
 // The row routines. One template makes all thirty: an operation (copy, ROP blend, source or
 // target colour map, mesh), a direction, and unscaled, densely or sparsely scaled columns. The
-// plain unscaled copy, by far the most used, has its own tuned walker.
+// plain unscaled copy, by far the most used, has code of its own: opaque rows are copied
+// straight, keyed ones merged in whole blocks from the decoded copy of BlitForm.h, and its
+// run walker draws what has no such copy.
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "plexa/BlitForm.h"
 #include "plexa/PatDraw.h"
 #include "plexa/Pattern.h"
 #include "plexa/PatternTable.h"
@@ -251,6 +255,359 @@ void CopyWholeRows(uint8_t* target, ptrdiff_t targetStep, const uint8_t* source,
     }
 }
 
+// ---- Block kernels of the plain copy ----
+//
+// Written once for a widest block of kVec bytes: 16 (SSE2, every x86-64 processor) or 32 (AVX2,
+// chosen at run time). Blocks pass between the helpers only by address, so that no 32-byte
+// vector crosses a call in code built for the baseline.
+
+using V32 = uint8_t __attribute__((vector_size(32)));
+
+template <class T>
+[[gnu::always_inline]] inline void Ld(T& v, const uint8_t* p) {
+    std::memcpy(&v, p, sizeof v);
+}
+template <class T>
+[[gnu::always_inline]] inline void St(uint8_t* p, const T& v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// n bytes, sizeof(T) <= n <= 2 * sizeof(T): two blocks, the second ending at n, both loaded
+// before either is stored.
+template <class T>
+[[gnu::always_inline]] inline void CopyPair(uint8_t* d, const uint8_t* s, uint32_t n) {
+    T a, z;
+    Ld(a, s);
+    Ld(z, s + n - sizeof(T));
+    St(d, a);
+    St(d + n - sizeof(T), z);
+}
+
+// 2 * sizeof(T) < n <= 4 * sizeof(T): four blocks, the last two overlapping as far as needed.
+template <class T>
+[[gnu::always_inline]] inline void CopyQuad(uint8_t* d, const uint8_t* s, uint32_t n) {
+    T a, b, c, z;
+    Ld(a, s);
+    Ld(b, s + sizeof(T));
+    Ld(c, s + n - 2 * sizeof(T));
+    Ld(z, s + n - sizeof(T));
+    St(d, a);
+    St(d + sizeof(T), b);
+    St(d + n - 2 * sizeof(T), c);
+    St(d + n - sizeof(T), z);
+}
+
+// The merge of the draw form. A form row holds the pixels at their columns, 0 where
+// transparent, and a keep mask, 0xFF where transparent: a target block becomes
+// (target & keep) | pixels. Transparent bytes get their own value back, so a row is merged in
+// whole blocks with no test per run, and overlapping blocks write the same bytes.
+
+template <class T>
+[[gnu::always_inline]] inline void MergeBlock(uint8_t* d, const uint8_t* s, const uint8_t* k) {
+    T t, p, m;
+    Ld(t, d);
+    Ld(p, s);
+    Ld(m, k);
+    t = (t & m) | p;
+    St(d, t);
+}
+
+// sizeof(T) <= n <= 2 * sizeof(T), as CopyPair.
+template <class T>
+[[gnu::always_inline]] inline void MergePair(uint8_t* d, const uint8_t* s, const uint8_t* k,
+                                             uint32_t n) {
+    const uint32_t e = n - sizeof(T);
+    T ta, tz, pa, pz, ma, mz;
+    Ld(ta, d);
+    Ld(tz, d + e);
+    Ld(pa, s);
+    Ld(pz, s + e);
+    Ld(ma, k);
+    Ld(mz, k + e);
+    ta = (ta & ma) | pa;
+    tz = (tz & mz) | pz;
+    St(d, ta);
+    St(d + e, tz);
+}
+
+// n > 2 * sizeof(T). The last block is loaded first: it overlaps the one before it, and its
+// load must not wait for that block's store.
+template <class T>
+[[gnu::always_inline]] inline void MergeLong(uint8_t* d, const uint8_t* s, const uint8_t* k,
+                                             uint32_t n) {
+    const uint32_t e = n - sizeof(T);
+    T tz, pz, mz;
+    Ld(tz, d + e);
+    Ld(pz, s + e);
+    Ld(mz, k + e);
+    for (uint32_t i = 0; i < e; i += sizeof(T)) MergeBlock<T>(d + i, s + i, k + i);
+    tz = (tz & mz) | pz;
+    St(d + e, tz);
+}
+
+// Any n >= 1. Only [0, n) of d, s and k is touched.
+template <int kVec>
+[[gnu::always_inline]] inline void MergeBytes(uint8_t* __restrict d, const uint8_t* __restrict s,
+                                              const uint8_t* __restrict k, uint32_t n) {
+    if constexpr (kVec == 32) {
+        if (n >= 32) {
+            if (n <= 64)
+                MergePair<V32>(d, s, k, n);
+            else
+                MergeLong<V32>(d, s, k, n);
+            return;
+        }
+    } else if (n > 32) {
+        MergeLong<V16>(d, s, k, n);
+        return;
+    }
+    if (n >= 16)
+        MergePair<V16>(d, s, k, n);
+    else if (n >= 8)
+        MergePair<uint64_t>(d, s, k, n);
+    else if (n >= 4)
+        MergePair<uint32_t>(d, s, k, n);
+    else if (n >= 2)
+        MergePair<uint16_t>(d, s, k, n);
+    else
+        MergePair<uint8_t>(d, s, k, n);
+}
+
+// Where the rows of a draw come from in the form.
+struct FormWalk {
+    const uint8_t* pixels;  // the first drawn row's pixels at column 0
+    ptrdiff_t step;         // from one drawn row's pixels to the next one's
+    const plexa_detail::DrawForm::Span* span;
+    int spanStep;
+    int width;  // the pattern's; a row's keep mask follows its pixels at this distance
+};
+
+// Every row on the same n columns: one block size for the whole draw, no test per row.
+template <class T>
+[[gnu::always_inline]] inline void MergeWindow(const FormWalk& walk, const uint8_t* px,
+                                               uint8_t* target, ptrdiff_t targetStep, int rows,
+                                               uint32_t n) {
+    for (; rows > 0; --rows) {
+        MergePair<T>(target, px, px + walk.width, n);
+        target += targetStep;
+        px += walk.step;
+    }
+}
+
+// Narrow patterns: the visible columns [leftSkip, leftSkip + w) of every row, w <= 2 * kVec.
+template <int kVec>
+[[gnu::always_inline]] inline void MergeNarrowRows(const FormWalk& walk, uint8_t* target,
+                                                   ptrdiff_t targetStep, int rows, int leftSkip,
+                                                   uint32_t w) {
+    const uint8_t* px = walk.pixels + leftSkip;
+    if constexpr (kVec == 32) {
+        if (w >= 32) {
+            MergeWindow<V32>(walk, px, target, targetStep, rows, w);
+            return;
+        }
+    }
+    if (w >= 16)
+        MergeWindow<V16>(walk, px, target, targetStep, rows, w);
+    else if (w >= 8)
+        MergeWindow<uint64_t>(walk, px, target, targetStep, rows, w);
+    else if (w >= 4)
+        MergeWindow<uint32_t>(walk, px, target, targetStep, rows, w);
+    else if (w >= 2)
+        MergeWindow<uint16_t>(walk, px, target, targetStep, rows, w);
+    else
+        MergeWindow<uint8_t>(walk, px, target, targetStep, rows, w);
+}
+
+// Wide patterns: each row on its opaque columns only, cut to the visible ones.
+template <int kVec>
+[[gnu::always_inline]] inline void MergeWideRows(const FormWalk& walk, uint8_t* target,
+                                                 ptrdiff_t targetStep, int rows, int leftSkip,
+                                                 int w) {
+    const uint8_t* px = walk.pixels;
+    const plexa_detail::DrawForm::Span* span = walk.span;
+    const int width = walk.width;
+    if (leftSkip == 0 && w == width) {
+        for (; rows > 0; --rows) {
+            const int a = span->begin, n = span->end - a;
+            if (n > 0) MergeBytes<kVec>(target + a, px + a, px + width + a, n);
+            target += targetStep;
+            px += walk.step;
+            span += walk.spanStep;
+        }
+        return;
+    }
+    const int right = leftSkip + w;
+    for (; rows > 0; --rows) {
+        const int a = std::max<int>(span->begin, leftSkip), b = std::min<int>(span->end, right);
+        if (a < b) MergeBytes<kVec>(target + (a - leftSkip), px + a, px + width + a, b - a);
+        target += targetStep;
+        px += walk.step;
+        span += walk.spanStep;
+    }
+}
+
+// Rows first, first + step, ... of a form.
+template <int kVec>
+[[gnu::always_inline]] inline void MergeFormRows(const plexa_detail::DrawForm& f, int first,
+                                                 int step, uint8_t* target, ptrdiff_t targetStep,
+                                                 int rows, int leftSkip, int w) {
+    const FormWalk walk{f.Pixels(first), static_cast<ptrdiff_t>(step) * 2 * f.width,
+                        f.spans.get() + first, step, f.width};
+    if (f.width <= 2 * kVec)
+        MergeNarrowRows<kVec>(walk, target, targetStep, rows, leftSkip, w);
+    else
+        MergeWideRows<kVec>(walk, target, targetStep, rows, leftSkip, w);
+}
+
+// Every row is n bytes, so the block sizes are chosen once for the whole draw.
+template <int kind>
+[[gnu::always_inline]] inline void CopyFixedRows(uint8_t* to, ptrdiff_t targetStep,
+                                                 const uint8_t* from, ptrdiff_t sourcePitch,
+                                                 int rows, uint32_t n) {
+    for (; rows > 0; --rows) {
+        if constexpr (kind == 128)
+            CopyQuad<V32>(to, from, n);
+        else if constexpr (kind == 64)
+            CopyPair<V32>(to, from, n);
+        else if constexpr (kind == -64)
+            CopyQuad<V16>(to, from, n);
+        else if constexpr (kind == 32)
+            CopyPair<V16>(to, from, n);
+        else if constexpr (kind == 16)
+            CopyPair<uint64_t>(to, from, n);
+        else if constexpr (kind == 8)
+            CopyPair<uint32_t>(to, from, n);
+        else if constexpr (kind == 4)
+            CopyPair<uint16_t>(to, from, n);
+        else if constexpr (kind == 2)
+            *to = *from;
+        else
+            CopyBytes(to, from, n);
+        to += targetStep;
+        from += sourcePitch;
+    }
+}
+
+// Rows of one run each: the visible columns straight from the run's bytes.
+template <int kVec>
+[[gnu::always_inline]] inline void CopyOneRunRows(uint8_t* target, ptrdiff_t targetStep,
+                                                  const uint8_t* source, ptrdiff_t sourcePitch,
+                                                  int rows, int leftSkip, uint32_t w) {
+    const uint8_t* from = source + 4 + leftSkip;
+    if constexpr (kVec == 32) {
+        if (w >= 32) {
+            if (w > 128)
+                CopyFixedRows<0>(target, targetStep, from, sourcePitch, rows, w);
+            else if (w > 64)
+                CopyFixedRows<128>(target, targetStep, from, sourcePitch, rows, w);
+            else
+                CopyFixedRows<64>(target, targetStep, from, sourcePitch, rows, w);
+            return;
+        }
+    }
+    if (w > 64)
+        CopyFixedRows<0>(target, targetStep, from, sourcePitch, rows, w);
+    else if (w > 32)
+        CopyFixedRows<-64>(target, targetStep, from, sourcePitch, rows, w);
+    else if (w >= 16)
+        CopyFixedRows<32>(target, targetStep, from, sourcePitch, rows, w);
+    else if (w >= 8)
+        CopyFixedRows<16>(target, targetStep, from, sourcePitch, rows, w);
+    else if (w >= 4)
+        CopyFixedRows<8>(target, targetStep, from, sourcePitch, rows, w);
+    else if (w >= 2)
+        CopyFixedRows<4>(target, targetStep, from, sourcePitch, rows, w);
+    else
+        CopyFixedRows<2>(target, targetStep, from, sourcePitch, rows, w);
+}
+
+// The kernels built for each block width, and the choice between them.
+using MergeKernel = void (*)(const plexa_detail::DrawForm&, int, int, uint8_t*, ptrdiff_t, int, int,
+                             int);
+using CopyKernel = void (*)(uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int, uint32_t);
+
+void MergeFormRows16(const plexa_detail::DrawForm& f, int first, int step, uint8_t* target,
+                     ptrdiff_t targetStep, int rows, int leftSkip, int w) {
+    MergeFormRows<16>(f, first, step, target, targetStep, rows, leftSkip, w);
+}
+void CopyOneRunRows16(uint8_t* target, ptrdiff_t targetStep, const uint8_t* source,
+                      ptrdiff_t sourcePitch, int rows, int leftSkip, uint32_t w) {
+    CopyOneRunRows<16>(target, targetStep, source, sourcePitch, rows, leftSkip, w);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define QV_BLIT_AVX2 1
+[[gnu::target("avx2")]] void MergeFormRows32(const plexa_detail::DrawForm& f, int first, int step,
+                                             uint8_t* target, ptrdiff_t targetStep, int rows,
+                                             int leftSkip, int w) {
+    MergeFormRows<32>(f, first, step, target, targetStep, rows, leftSkip, w);
+}
+[[gnu::target("avx2")]] void CopyOneRunRows32(uint8_t* target, ptrdiff_t targetStep,
+                                              const uint8_t* source, ptrdiff_t sourcePitch,
+                                              int rows, int leftSkip, uint32_t w) {
+    CopyOneRunRows<32>(target, targetStep, source, sourcePitch, rows, leftSkip, w);
+}
+#endif
+
+struct Kernels {
+    MergeKernel merge;
+    CopyKernel copy;
+    int blockBytes;
+};
+
+// The 32-byte kernels on a processor with AVX2, unless QV_BLIT_WIDTH=128 holds the copy to the
+// 16-byte ones (so that both can be tested on one machine).
+Kernels ChooseKernels() {
+#if defined(QV_BLIT_AVX2)
+    const char* limit = std::getenv("QV_BLIT_WIDTH");
+    if (__builtin_cpu_supports("avx2") && !(limit && std::atoi(limit) == 128))
+        return Kernels{&MergeFormRows32, &CopyOneRunRows32, 32};
+#endif
+    return Kernels{&MergeFormRows16, &CopyOneRunRows16, 16};
+}
+
+inline const Kernels& TheKernels() {
+    static const Kernels kernels = ChooseKernels();
+    return kernels;
+}
+
+// ---- The plain copy ----
+
+// The stored rows a job reads, if they all lie in the form: the first one and the step
+// between them (0 when one row is drawn again and again).
+bool FormRows(const plexa_detail::DrawForm& f, const uint8_t* source, ptrdiff_t sourcePitch,
+              int rows, int& first, int& step) {
+    const uintptr_t offset =
+        reinterpret_cast<uintptr_t>(source) - reinterpret_cast<uintptr_t>(f.rows);
+    if (offset >= static_cast<uintptr_t>(f.pitch) * static_cast<uintptr_t>(f.storedHeight))
+        return false;
+    // The row's number by multiplying with 1 / pitch, then checked exactly: a division per
+    // draw would cost as much as drawing a small sprite's row.
+    first = static_cast<int>(static_cast<double>(offset) * f.inversePitch + 0.5);
+    if (static_cast<uintptr_t>(first) * static_cast<uintptr_t>(f.pitch) != offset) return false;
+    if (sourcePitch == f.pitch)
+        step = 1;
+    else if (sourcePitch == 0)
+        step = 0;
+    else if (sourcePitch == -f.pitch)
+        step = -1;
+    else
+        return false;
+    const int64_t last = first + static_cast<int64_t>(step) * (rows - 1);
+    return last >= 0 && last < f.storedHeight;
+}
+
+// Rows from their runs, for keyed patterns without a form.
+void WalkRows(const PatternEntry& p, uint8_t* target, ptrdiff_t targetStep, const uint8_t* source,
+              ptrdiff_t sourcePitch, int rows, int leftSkip, int w) {
+    if (leftSkip == 0 && w == p.width) {
+        CopyWholeRows(target, targetStep, source, sourcePitch, rows, w);
+    } else {
+        for (int r = 0; r < rows; ++r)
+            CopyRow(target + r * targetStep, source + r * sourcePitch, w, leftSkip);
+    }
+}
+
 void BlitCopy(BlitJob& job) {
     const PatternEntry* p = plexa_detail::Slot(job.pattern);
     const int leftSkip = job.leftSkip, rows = std::max(job.rowCount, 0);
@@ -258,25 +615,47 @@ void BlitCopy(BlitJob& job) {
     const int w = p ? std::min(job.visibleWidth, p->width - leftSkip) : 0;
     uint8_t* target = job.targetRow;
     const uint8_t* source = job.sourceRow;
-    if (w > 0 && p->key < 0) {
-        // Opaque rows are one run each: a straight copy from the visible column.
-        const uint8_t* from = source + 4 + leftSkip;
-        uint8_t* to = target;
-        for (int r = 0; r < rows; ++r) {
-            CopyBytes(to, from, w);
-            to += targetStep;
-            from += sourcePitch;
-        }
-    } else if (w > 0 && leftSkip == 0 && w == p->width) {
-        CopyWholeRows(target, targetStep, source, sourcePitch, rows, w);
-    } else if (w > 0) {
-        for (int r = 0; r < rows; ++r) {
-            CopyRow(target + r * targetStep, source + r * sourcePitch, w, leftSkip);
-        }
+    if (w > 0 && rows > 0) {
+        const plexa_detail::DrawForm* form =
+            p->key >= 0 ? plexa_detail::FormOf(job.pattern, *p) : nullptr;
+        int first = 0, step = 0;
+        if (p->key < 0 || (form && form->solid))
+            TheKernels().copy(target, targetStep, source, sourcePitch, rows, leftSkip, w);
+        else if (form && FormRows(*form, source, sourcePitch, rows, first, step))
+            TheKernels().merge(*form, first, step, target, targetStep, rows, leftSkip, w);
+        else
+            WalkRows(*p, target, targetStep, source, sourcePitch, rows, leftSkip, w);
     }
     job.targetRow = target + targetStep * rows;
     job.sourceRow = source + sourcePitch * rows;
 }
+
+}  // namespace
+
+int plexa_detail::PlainCopyBlockBytes() {
+    return TheKernels().blockBytes;
+}
+
+void plexa_detail::PlainCopy(int number, const PatternEntry& p, int storedRow, int sourceStep,
+                             int rows, uint8_t* target, ptrdiff_t targetStep, int leftSkip,
+                             int visibleWidth) {
+    const int w = std::min(visibleWidth, p.width - leftSkip);
+    if (w <= 0 || rows <= 0) return;
+    const uint8_t* source = p.rows + static_cast<ptrdiff_t>(storedRow) * p.pitch;
+    const ptrdiff_t sourcePitch = sourceStep ? p.pitch : 0;
+    const DrawForm* form = p.key >= 0 ? FormOf(number, p) : nullptr;
+    if (p.key < 0 || (form && form->solid))
+        TheKernels().copy(target, targetStep, source, sourcePitch, rows, leftSkip, w);
+    else if (form && storedRow >= 0 &&
+             (sourceStep ? storedRow + rows : storedRow + 1) <= form->storedHeight)
+        TheKernels().merge(*form, storedRow, sourceStep ? 1 : 0, target, targetStep, rows, leftSkip,
+                           w);
+    else
+        WalkRows(p, target, targetStep, source, sourcePitch, rows, leftSkip, w);
+}
+
+namespace {
+
 // ---- Every other routine ----
 
 // One row, unscaled. Source column c lands on visible column c - skip (mirrored: counted from

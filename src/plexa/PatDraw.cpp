@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "plexa/BlitForm.h"
 #include "plexa/Pattern.h"
 #include "plexa/PatternTable.h"
 
@@ -61,6 +62,22 @@ void EnlargedSpans(int rows, int ys, int64_t r, Span&& span) {
     if (last > 0) span(j - 1, static_cast<int>(last));
 }
 
+// Draws count rows from stored row `row` as a call of the routine would (the same row each
+// time when the job's source pitch is 0), leaving the job's target row past them. The plain
+// copy is told its rows directly rather than finding them from their address.
+void RunRows(BlitRoutine routine, BlitJob& job, const PatternEntry& p, int64_t row, int count) {
+    if (routine == BlitTable[0]) {
+        plexa_detail::PlainCopy(job.pattern, p, static_cast<int>(row), job.sourcePitch ? 1 : 0,
+                                count, job.targetRow, job.targetStep, job.leftSkip,
+                                job.visibleWidth);
+        job.targetRow += static_cast<ptrdiff_t>(job.targetStep) * std::max(count, 0);
+    } else {
+        job.sourceRow = SourceRow(p, row);
+        job.rowCount = count;
+        routine(job);
+    }
+}
+
 }  // namespace
 
 // ---- PatDraw and PatDrawZoom ----
@@ -86,6 +103,13 @@ static int DrawScaled(PLEXA* display, int x, int y, int pattern, int xs, int ys,
         return 0;
     }
 
+    const int k = p->storedHeight - p->firstVisibleRow - p->visibleHeight;
+    const int rowsSkipped = static_cast<int>(bottomEdge - bottom);
+    const int64_t base = k + (ys == 256 ? rowsSkipped : rowsSkipped * 256 / ys);
+    const int rows = bottom - top;
+    uint8_t* const targetRow = display->bits + display->firstRowOffset +
+                               static_cast<ptrdiff_t>(bottom - 1) * display->rowStep + left;
+
     BlitJob job{};
     job.x = static_cast<int>(x0);
     job.y = static_cast<int>(y0);
@@ -94,46 +118,68 @@ static int DrawScaled(PLEXA* display, int x, int y, int pattern, int xs, int ys,
     job.yScale = ys;
     job.table = table;
     job.visibleWidth = right - left;
-    job.rowCount = bottom - top;
+    job.rowCount = rows;
     job.leftSkip = static_cast<int>(left - x0);
     job.rightSkip = static_cast<int>(rightEdge - right);
-    job.rowsSkipped = static_cast<int>(bottomEdge - bottom);
+    job.rowsSkipped = rowsSkipped;
     job.sourcePitch = p->pitch;
     job.meshMask = 0xFFFFFFFF;
-    const int k = p->storedHeight - p->firstVisibleRow - p->visibleHeight;
-    const int64_t base = k + (ys == 256 ? job.rowsSkipped : job.rowsSkipped * 256 / ys);
     job.sourceRow = SourceRow(*p, base);
-    job.targetRow = display->bits + display->firstRowOffset +
-                    static_cast<ptrdiff_t>(bottom - 1) * display->rowStep + left;
+    job.targetRow = targetRow;
     job.targetStep = -display->rowStep;
 
-    const int rows = job.rowCount;
     if (ys == 256) {
-        routine(job);
+        RunRows(routine, job, *p, base, rows);
     } else if (ys < 256) {
         job.sourcePitch = 0;
-        job.rowCount = 1;
-        for (int r = 0; r < rows; ++r) {
-            job.sourceRow = SourceRow(*p, base + static_cast<int64_t>(r) * 256 / ys);
-            routine(job);
-        }
+        for (int r = 0; r < rows; ++r)
+            RunRows(routine, job, *p, base + static_cast<int64_t>(r) * 256 / ys, 1);
     } else {
         job.sourcePitch = 0;
         for (int64_t j = 0;; ++j) {
             const int64_t from = j * ys / 256;
             if (from >= rows) break;
             const int64_t to = std::min<int64_t>((j + 1) * ys / 256, rows);
-            job.sourceRow = SourceRow(*p, base + j);
-            job.rowCount = static_cast<int>(to - from);
-            routine(job);
+            RunRows(routine, job, *p, base + j, static_cast<int>(to - from));
         }
     }
     PlexaUnlock(display);
     return 1;
 }
 
+// PatDraw through the plain copy, the game's ordinary sprite draw: the set-up above without a
+// vertical scale and without a job, the rows handed straight to the copy.
+static int DrawPlain(PLEXA* display, int x, int y, int pattern, int xs) {
+    const PatternEntry* p = Drawable(pattern);
+    if (!p || !display) return 0;
+    const int64_t x0 = static_cast<int64_t>(x) - p->hotspotX;
+    const int64_t rightEdge =
+        x0 + (xs == 256 ? p->width : static_cast<int64_t>(p->width) * xs / 256);
+    const int64_t y0 = static_cast<int64_t>(y) - p->hotspotY;
+    const int64_t bottomEdge = y0 + p->visibleHeight;
+    if (!FitsInt(x0) || !FitsInt(rightEdge) || !FitsInt(y0) || !FitsInt(bottomEdge)) return 0;
+    const int left = static_cast<int>(std::max<int64_t>(display->clip.left, x0));
+    const int right = static_cast<int>(std::min<int64_t>(display->clip.right, rightEdge));
+    const int top = static_cast<int>(std::max<int64_t>(display->clip.top, y0));
+    const int bottom =
+        static_cast<int>(std::min<int64_t>({display->clip.bottom, bottomEdge, display->height}));
+    if (left >= right || top >= bottom) return 0;
+    if (!PlexaLock(display)) return 0;
+    if (display->bits) {
+        const int storedRow = p->storedHeight - p->firstVisibleRow - p->visibleHeight +
+                              static_cast<int>(bottomEdge - bottom);
+        plexa_detail::PlainCopy(pattern, *p, storedRow, 1, bottom - top,
+                                display->bits + display->firstRowOffset +
+                                    static_cast<ptrdiff_t>(bottom - 1) * display->rowStep + left,
+                                -display->rowStep, static_cast<int>(left - x0), right - left);
+    }
+    PlexaUnlock(display);
+    return display->bits ? 1 : 0;
+}
+
 int PatDraw(PLEXA* display, int x, int y, int pattern, int xScale, BlitRoutine routine,
             const void* table) {
+    if (routine == BlitTable[0]) return DrawPlain(display, x, y, pattern, xScale);
     return DrawScaled(display, x, y, pattern, xScale, 256, routine, table);
 }
 
@@ -241,28 +287,22 @@ int PatDrawView(const PlexaView& view, const PatDrawParam& q) {
 
     switch (effectiveMode) {
         case 0:
-            routine(job);
+            RunRows(routine, job, *p, base, rows);
             break;
         case 1:
         case 7: {
             job.sourcePitch = 0;
             if (ys < 256) {
-                job.rowCount = 1;
-                for (int t = 0; t < rows; ++t) {
-                    job.sourceRow = SourceRow(*p, base + static_cast<int64_t>(t) * 256 / ys);
-                    routine(job);
-                }
+                for (int t = 0; t < rows; ++t)
+                    RunRows(routine, job, *p, base + static_cast<int64_t>(t) * 256 / ys, 1);
             } else {
                 const bool sparse = effectiveMode == 7;
                 EnlargedSpans(rows, ys, remainder, [&](int64_t j, int count) {
-                    job.sourceRow = SourceRow(*p, base + j);
                     if (!sparse) {
-                        job.rowCount = count;
-                        routine(job);
+                        RunRows(routine, job, *p, base + j, count);
                     } else if (count > 0) {
                         // One target row per source row; the rest of its span stays untouched.
-                        job.rowCount = 1;
-                        routine(job);
+                        RunRows(routine, job, *p, base + j, 1);
                         job.targetRow += static_cast<ptrdiff_t>(job.targetStep) * (count - 1);
                         job.meshMask = RotateRight(job.meshMask, 8 * (count - 1));
                     }
@@ -298,8 +338,7 @@ int PatDrawView(const PlexaView& view, const PatDrawParam& q) {
                     job.visibleWidth = static_cast<int>(width);
                     job.targetRow = target.Row(y) + (rowX + overhang);
                     const int64_t row = effectiveMode == 3 ? r * step3 / rows : r;
-                    job.sourceRow = SourceRow(*p, base + row);
-                    routine(job);
+                    RunRows(routine, job, *p, base + row, 1);
                 } else {
                     job.meshMask = RotateRight(job.meshMask, 8);  // the row still passes
                 }
@@ -332,8 +371,7 @@ int PatDrawView(const PlexaView& view, const PatDrawParam& q) {
                     offset;
                 job.targetRow = target.Row(firstY + dy * i) + left;
                 if (stored >= visibleLow && stored < visibleHigh) {
-                    job.sourceRow = SourceRow(*p, stored);
-                    routine(job);
+                    RunRows(routine, job, *p, stored, 1);
                 } else {
                     // The sine reached past the pattern: nothing to show on this row.
                     job.meshMask = RotateRight(job.meshMask, 8);

@@ -11,6 +11,7 @@
 #include "base/Exceptions.h"
 #include "base/Format.h"
 #include "base/Stream.h"
+#include "plexa/BlitForm.h"
 #include "plexa/PatDraw.h"
 #include "plexa/PatternTable.h"
 #include "plexa/RunFormat.h"
@@ -83,6 +84,7 @@ const BITMAPINFOHEADER* BitmapHeader(const PatternEntry& p) {
 }
 
 void MarkEmpty(int n) {
+    plexa_detail::DropDrawForm(n);
     g_patternSlots[n] = PatternEntry{};
     S().ownedNames[n].clear();
 }
@@ -355,6 +357,7 @@ int PatEntryDAR(int first, int count, int kind, std::vector<uint8_t> image) {
         p.key = e.key;
         p.bytesPerPixel = static_cast<uint8_t>(e.bitsPerPixel / 8);
         p.name = e.name;  // the image's bytes stayed where they were when it was moved
+        plexa_detail::BuildDrawForm(first + i);
     }
     if (src == s.usedSources) ++s.usedSources;
     return n;
@@ -535,6 +538,8 @@ int PatBuildDAR(PatternEntry* slot) {
     }
     p.pitch = pitch;
     p.rows = rows;
+    if (slot >= g_patternSlots && slot < g_patternSlots + kPatternSlots)
+        plexa_detail::BuildDrawForm(static_cast<int>(slot - g_patternSlots));
     return 1;
 }
 

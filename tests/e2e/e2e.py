@@ -80,7 +80,7 @@ def stop_process(proc, grace=3.0):
 class Game:
     """One run of the program."""
 
-    def __init__(self, session, args=(), data_dir=None, name="game"):
+    def __init__(self, session, args=(), data_dir=None, name="game", extra_env=None):
         self.session = session
         self.log_path = os.path.join(session.tmp, name + ".log")
         env = dict(os.environ)
@@ -102,6 +102,7 @@ class Game:
         for name in ("WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
                      "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION", "XDG_SESSION_DESKTOP"):
             env.pop(name, None)
+        env.update(extra_env or {})  # the test's own (an audio driver, say) go on top
         self.log = open(self.log_path, "wb")
         self.proc = subprocess.Popen([PROGRAM] + list(args), env=env, stdout=self.log,
                                      stderr=subprocess.STDOUT, start_new_session=True)

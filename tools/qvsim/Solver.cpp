@@ -12,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <queue>
 #include <random>
 #include <thread>
 #include <vector>
@@ -75,60 +76,104 @@ struct Outcome {
     double nearest = 1e9;  // the smallest distance of a ball to a gold seen, pixels
 };
 
-// Grid distances, in tiles, from a gold's cell to every cell a ball can be in, going around
-// full blocks; computed once per cell and kept.
+struct Point {
+    double x, y;
+};
+
+// Path costs from a gold's cell to every cell a ball's centre can be in, going around full
+// blocks; computed once per cell and kept. A step costs 10 (14 diagonally), more where the ball,
+// wider than two tiles, would rub against blocks on either side or against a half block.
 class CDistanceMaps {
 public:
     explicit CDistanceMaps(const CTileMap& map)
         : m_nWidth(map.GetWidth()), m_nHeight(map.GetHeight()) {
-        m_open.resize(static_cast<size_t>(m_nWidth) * m_nHeight, 1);
+        m_kind.resize(static_cast<size_t>(m_nWidth) * m_nHeight, kOpen);
         for (int r = 0; r < m_nHeight; ++r)
             for (int c = 0; c < m_nWidth; ++c) {
                 const int code = map.GetCell(c, r);
-                if (code == 1 || code == 6 || code == 11) m_open[Index(c, r)] = 0;
+                if (code == 1 || code == 6 || code == 11)
+                    m_kind[Index(c, r)] = kFull;
+                else if (code >= 2 && code <= 15)
+                    m_kind[Index(c, r)] = kHalf;
             }
     }
 
-    // Pixels from a ball at (bx, by) to a gold at (gx, gy): along the grid where blocks are in
-    // the way, straight where they are not.
+    // Pixels from a ball at (bx, by) to a gold at (gx, gy): along the cheapest path where
+    // blocks are in the way, straight where they are not.
     double Distance(double bx, double by, double gx, double gy) {
         const double straight = std::hypot(gx - bx, gy - by);
-        const int gc = Clamp(static_cast<int>(gx / kTilePixels), m_nWidth);
-        const int gr = Clamp(static_cast<int>(gy / kTilePixels), m_nHeight);
-        const int bc = Clamp(static_cast<int>(bx / kTilePixels), m_nWidth);
-        const int br = Clamp(static_cast<int>(by / kTilePixels), m_nHeight);
-        const std::vector<int>& d = Map(gc, gr);
-        const int tiles = d[Index(bc, br)];
-        if (tiles < 0) return straight + 2000;  // walled off from it
-        return std::max(straight, kTilePixels * (tiles - 1.0));
+        const std::vector<int>& d = Map(Cell(gx, m_nWidth), Cell(gy, m_nHeight));
+        const int cost = d[Index(Cell(bx, m_nWidth), Cell(by, m_nHeight))];
+        if (cost < 0) return straight + 5000;  // walled off from it
+        return std::max(straight, kTilePixels * (cost - 10) / 10.0);
+    }
+
+    // Where to steer a ball at (bx, by) on its way to the gold at (gx, gy): a few cells ahead
+    // along the cheapest path, or the gold itself once it is near.
+    Point Waypoint(double bx, double by, double gx, double gy) {
+        const std::vector<int>& d = Map(Cell(gx, m_nWidth), Cell(gy, m_nHeight));
+        int c = Cell(bx, m_nWidth), r = Cell(by, m_nHeight);
+        if (d[Index(c, r)] < 0) return {gx, gy};
+        for (int step = 0; step < 3; ++step) {
+            if (d[Index(c, r)] <= 14) return {gx, gy};
+            int bestC = c, bestR = r;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nc = c + dx, nr = r + dy;
+                    if (nc < 0 || nr < 0 || nc >= m_nWidth || nr >= m_nHeight) continue;
+                    const int v = d[Index(nc, nr)];
+                    if (v >= 0 && v < d[Index(bestC, bestR)]) {
+                        bestC = nc;
+                        bestR = nr;
+                    }
+                }
+            if (bestC == c && bestR == r) break;
+            c = bestC;
+            r = bestR;
+        }
+        return {(c + 0.5) * kTilePixels, (r + 0.5) * kTilePixels};
     }
 
 private:
+    enum : uint8_t { kOpen, kHalf, kFull };
     static int Clamp(int v, int n) { return v < 0 ? 0 : v >= n ? n - 1 : v; }
+    static int Cell(double pixels, int n) {
+        return Clamp(static_cast<int>(pixels / kTilePixels), n);
+    }
     size_t Index(int c, int r) const { return static_cast<size_t>(r) * m_nWidth + c; }
+    bool Full(int c, int r) const {
+        return c < 0 || r < 0 || c >= m_nWidth || r >= m_nHeight || m_kind[Index(c, r)] == kFull;
+    }
+    // What entering a cell costs beyond the step.
+    int Tightness(int c, int r) const {
+        return 15 * (Full(c - 1, r) + Full(c + 1, r)) + (m_kind[Index(c, r)] == kHalf ? 10 : 0);
+    }
 
     const std::vector<int>& Map(int c, int r) {
         const size_t key = Index(c, r);
         auto it = m_maps.find(key);
         if (it != m_maps.end()) return it->second;
-        std::vector<int> d(m_open.size(), -1);
-        std::deque<std::pair<int, int>> queue;
+        std::vector<int> d(m_kind.size(), -1);
+        using Item = std::pair<int, size_t>;  // cost, cell
+        std::priority_queue<Item, std::vector<Item>, std::greater<>> queue;
         d[key] = 0;
-        queue.emplace_back(c, r);
+        queue.emplace(0, key);
         while (!queue.empty()) {
-            auto [x, y] = queue.front();
-            queue.pop_front();
+            const auto [cost, cell] = queue.top();
+            queue.pop();
+            if (cost > d[cell]) continue;
+            const int x = static_cast<int>(cell % m_nWidth), y = static_cast<int>(cell / m_nWidth);
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) {
                     const int nx = x + dx, ny = y + dy;
-                    if ((!dx && !dy) || nx < 0 || ny < 0 || nx >= m_nWidth || ny >= m_nHeight)
-                        continue;
-                    const size_t i = Index(nx, ny);
                     // A diagonal step may not cut a blocked corner.
-                    if (d[i] >= 0 || !m_open[i] || !m_open[Index(x, ny)] || !m_open[Index(nx, y)])
-                        continue;
-                    d[i] = d[Index(x, y)] + 1;
-                    queue.emplace_back(nx, ny);
+                    if ((!dx && !dy) || Full(nx, ny) || Full(x, ny) || Full(nx, y)) continue;
+                    const size_t i = Index(nx, ny);
+                    const int next = cost + (dx && dy ? 14 : 10) + Tightness(nx, ny);
+                    if (d[i] < 0 || next < d[i]) {
+                        d[i] = next;
+                        queue.emplace(next, i);
+                    }
                 }
         }
         return m_maps.emplace(key, std::move(d)).first->second;
@@ -136,7 +181,7 @@ private:
 
     int m_nWidth;
     int m_nHeight;
-    std::vector<uint8_t> m_open;
+    std::vector<uint8_t> m_kind;
     std::map<size_t, std::vector<int>> m_maps;
 };
 
@@ -168,10 +213,6 @@ int CountAlive(const CActorListOf<T>& list) {
 struct Run {
     CRefPtr<CPlayField> field;
     int down = 0;
-};
-
-struct Point {
-    double x, y;
 };
 
 Point PixelsOf(const CBodyActor& a) {
@@ -256,13 +297,14 @@ public:
             CGold* gold = plan.gold >= 0 ? NthAlive(field.Golds(), plan.gold) : nullptr;
             if (!gold) gold = Nearest(field, *ball);
             if (gold) {
-                const Point g = PixelsOf(*gold);
+                const Point gp = PixelsOf(*gold);
+                const Point g = m_pDistances->Waypoint(b.x, b.y, gp.x, gp.y);
                 const double aim = g.x + plan.lead;
                 const double wantVx = std::clamp(plan.gain * (aim - b.x) / 90.0, -2.5, 2.5);
                 // A shot left of centre pushes right, and the other way round.
                 offset = std::clamp(-(wantVx - vx) * 0.9, -0.75, 0.75);
                 // Lift the ball while it is below the gold, or about to sink onto the floor.
-                wantFire = plan.fire && (b.y > g.y - 30 || vy > 1.5);
+                wantFire = plan.fire && ((b.y > g.y - 10 && vy > -2.5) || vy > 1.5);
             }
         }
         const double wantX = meetX + offset * kBallRadiusX;
@@ -516,7 +558,7 @@ SolveResult SolveStage(const SolveOptions& o) {
         if (o.progress) o.progress(line);
     };
     SolveResult result;
-    std::vector<ButtonState> found;
+    std::vector<ButtonState> found, partial;
     {
         setenv("QUILLORVANE_DATA_DIR", root.c_str(), 1);
         CPrivateDataHome home;
@@ -541,6 +583,9 @@ SolveResult SolveStage(const SolveOptions& o) {
             Run run = search.NewRun();
             size_t checkpoint = 0;  // polls up to the last gold taken
             int stalled = 0, goneBack = 0;
+            // A step that brings a ball nearer to a gold than ever since the last gold counts
+            // as progress too: long ways take longer than the patience for a gold.
+            double closest = search.Nearness(*run.field);
             double jitter = restart > 0 ? 0.5 : 0.0;
             while (static_cast<int64_t>(polls.size()) < maxTicks) {
                 const std::vector<Plan> plans = Candidates(*run.field, rng, jitter);
@@ -568,11 +613,22 @@ SolveResult SolveStage(const SolveOptions& o) {
                     stalled = 0;
                     goneBack = 0;
                     jitter = restart > 0 ? 0.5 : 0.0;
+                    closest = search.Nearness(field);
                     say(FormatString("  tick %zu: %d of %d golds taken", polls.size(),
                                      field.GetTargetsTotal() - field.GetTargetsLeft(),
                                      field.GetTargetsTotal()));
+                } else if (const double near = search.Nearness(field); near < closest - 24) {
+                    closest = near;
+                    stalled = 0;
                 } else {
                     ++stalled;
+                }
+                if (stalled >= stallSteps || static_cast<int64_t>(polls.size()) >= maxTicks) {
+                    const int taken = field.GetTargetsTotal() - field.GetTargetsLeft();
+                    if (taken > result.partialGolds || partial.empty()) {
+                        result.partialGolds = taken;
+                        partial = polls;
+                    }
                 }
                 if (stalled >= stallSteps) {
                     if (++goneBack > returns) break;
@@ -580,6 +636,7 @@ SolveResult SolveStage(const SolveOptions& o) {
                     run = search.NewRun();
                     search.Replay(run, polls);
                     stalled = 0;
+                    closest = search.Nearness(*run.field);
                     jitter = std::min(1.0, 0.35 * goneBack);
                     say(FormatString("  back to tick %zu (try %d)", checkpoint, goneBack));
                 }
@@ -593,11 +650,17 @@ SolveResult SolveStage(const SolveOptions& o) {
         result.simulatedTicks = search.SimulatedTicks();
     }
 
+    CReplay header;
+    header.stageFileName = GetFileNamePart(o.stageFile);
+    header.stageCrc = StageFileCrc(o.stageFile);
+    header.start = {false, o.stageIndex, -1};
+    if (!result.cleared) {
+        result.partial = header;
+        for (const ButtonState& p : partial) result.partial.Add(p);
+    }
     if (result.cleared) {
+        result.replay = header;
         for (const ButtonState& p : found) result.replay.Add(p);
-        result.replay.stageFileName = GetFileNamePart(o.stageFile);
-        result.replay.stageCrc = StageFileCrc(o.stageFile);
-        result.replay.start = {false, o.stageIndex, -1};
         result.ticks = result.replay.GetPollCount();
         // The proof: a full run through the flow controllers, as the program plays it.
         SimOptions check;

@@ -22,7 +22,10 @@ struct SolveOptions {
 
 struct SolveResult {
     bool cleared = false;
-    CReplay replay;              // starts at the stage; every poll up to the clear
+    CReplay replay;  // starts at the stage; every poll up to the clear
+    // When nothing cleared: the try that took the most golds, to look at.
+    CReplay partial;
+    int partialGolds = 0;
     int64_t ticks = 0;           // polls in the replay
     int64_t simulatedTicks = 0;  // play-field ticks the search ran, in all processes
     double seconds = 0;

@@ -13,12 +13,14 @@
 #include "Solver.h"
 #include "base/Exceptions.h"
 #include "base/Format.h"
+#include "base/Paths.h"
 
 namespace {
 
 constexpr const char* kUsage =
     R"(usage: qvsim run STAGEFILE [options]      play a stage file headless, report JSON
        qvsim solve STAGEFILE -o REPLAY [options]  search for a replay that clears a stage
+       qvsim solve STAGEFILE --all -o FOLDER      ... for every stage, as FOLDER/NAME-NN.qvr
        qvsim --help
 
 STAGEFILE is a stage set (.qvl) or a single stage (.qmp).
@@ -42,10 +44,13 @@ run:
 
 solve:
   --stage N           the stage of a stage set to clear (default 0)
+  --all               every stage in turn (NN counts from 01); after changing any stage of a
+                      set, its replays must be made again: they are bound to the file's CRC-32
   -o FILE             where the replay goes (written only when one is found)
   --max-ticks N       the longest replay to look for (default: the stage's time limit, else 12000)
   --effort N          how hard to look: 1 quick .. 10 thorough (default 4)
   --seed S            the search's starting point (default 1); other seeds find other replays
+  --partial FILE      when nothing clears, write the try that took the most golds, to look at
   --data-dir DIR      as for run
   The found replay starts at the stage ("stage N", or "stage 0" for a single stage) and is
   checked with a full run before it is written. Progress goes to standard error; a JSON line
@@ -159,15 +164,43 @@ int Run(Args& args) {
     return 1;
 }
 
+// The JSON line of one solved stage; writes the replay (or the partial try) as asked.
+nlohmann::json SolveOne(const SolveOptions& o, const std::string& outPath,
+                        const std::string& partialPath, bool& cleared) {
+    const SolveResult r = SolveStage(o);
+    nlohmann::json report;
+    report["stageFile"] = o.stageFile;
+    report["stage"] = o.stageIndex;
+    report["cleared"] = r.cleared;
+    report["ticks"] = r.ticks;
+    report["simulatedTicks"] = r.simulatedTicks;
+    report["seconds"] = r.seconds;
+    if (r.cleared) {
+        WriteReplayFile(outPath, r.replay);
+        report["replay"] = outPath;
+    } else if (!partialPath.empty()) {
+        WriteReplayFile(partialPath, r.partial);
+        report["partial"] = partialPath;
+        report["partialGolds"] = r.partialGolds;
+    }
+    cleared = r.cleared;
+    return report;
+}
+
 int Solve(Args& args) {
     SolveOptions o;
-    std::string outPath;
+    std::string outPath, partialPath;
+    bool all = false;
     while (args.More()) {
         const std::string a = args.Take();
         if (a == "--stage") {
             o.stageIndex = static_cast<int>(ParseNumber(a, args.Value(a), 0));
+        } else if (a == "--all") {
+            all = true;
         } else if (a == "-o") {
             outPath = args.Value(a);
+        } else if (a == "--partial") {
+            partialPath = args.Value(a);
         } else if (a == "--max-ticks") {
             o.maxTicks = ParseNumber(a, args.Value(a), 1);
         } else if (a == "--effort") {
@@ -186,23 +219,34 @@ int Solve(Args& args) {
         }
     }
     if (o.stageFile.empty()) UsageError("solve needs a stage file");
-    if (outPath.empty()) UsageError("solve needs -o REPLAY");
+    if (outPath.empty()) UsageError(all ? "solve --all needs -o FOLDER" : "solve needs -o REPLAY");
+    if (all && !partialPath.empty()) UsageError("--partial goes without --all");
     o.progress = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     try {
-        const SolveResult r = SolveStage(o);
-        nlohmann::json report;
-        report["stageFile"] = o.stageFile;
-        report["stage"] = o.stageIndex;
-        report["cleared"] = r.cleared;
-        report["ticks"] = r.ticks;
-        report["simulatedTicks"] = r.simulatedTicks;
-        report["seconds"] = r.seconds;
-        if (r.cleared) {
-            WriteReplayFile(outPath, r.replay);
-            report["replay"] = outPath;
+        bool cleared = false;
+        if (!all) {
+            std::cout << SolveOne(o, outPath, partialPath, cleared).dump() << "\n";
+            return cleared ? 0 : 3;
         }
-        std::cout << report.dump() << "\n";
-        return r.cleared ? 0 : 3;
+        // How many stages: a run of no ticks opens the file as the game does.
+        SimOptions count;
+        count.stageFile = o.stageFile;
+        count.ticks = 0;
+        count.dataRoot = o.dataRoot;
+        count.echoMessages = false;
+        const int stages = RunSimulation(count).stageCount;
+        std::string name = GetFileNamePart(o.stageFile);
+        name = name.substr(0, name.rfind('.'));
+        bool allCleared = true;
+        for (int i = 0; i < stages; ++i) {
+            o.stageIndex = i;
+            std::fprintf(stderr, "stage %d of %d\n", i + 1, stages);
+            const std::string path =
+                AddTrailingBackslash(outPath) + FormatString("%s-%02d.qvr", name.c_str(), i + 1);
+            std::cout << SolveOne(o, path, {}, cleared).dump() << std::endl;
+            allCleared = allCleared && cleared;
+        }
+        return allCleared ? 0 : 3;
     } catch (const CException& e) {
         std::fprintf(stderr, "qvsim: %s\n", e.GetErrorMessage().c_str());
     } catch (const CSimError& e) {

@@ -71,7 +71,10 @@ TEST(StdReplays, EveryReplayClearsItsStage) {
         try {
             r = RunSimulation(o);
         } catch (const CSimError& e) {
-            ADD_FAILURE() << file.filename().string() << ": " << e.what();
+            // Most often a stage of the set was changed, which changes the file's CRC-32.
+            ADD_FAILURE() << file.filename().string() << ": " << e.what()
+                          << "\n    (after changing a stage, make the set's replays again: "
+                             "qvsim solve STAGEFILE --all -o FOLDER)";
             continue;
         }
         // The stage cleared is the one the replay starts at (a single stage counts as -1).
