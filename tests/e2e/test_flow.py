@@ -68,7 +68,8 @@ class Session(e2e.Session):
     # ---- the program's windows and trace ----
 
     def main_window(self, game, timeout=20):
-        """The program's main window (its picture is the bottom 640 x 480, under the menu bar)."""
+        """The program's window, whose picture is 640 x 480 under the menu bar (message boxes
+        carry the same title)."""
         found = e2e.Session.main_window(self, game, timeout)
         if not found:
             self.fail("no main window:\n" + game.output())
@@ -122,18 +123,9 @@ class Session(e2e.Session):
         while window in game.windows() and time.monotonic() < deadline:
             time.sleep(0.05)
 
-    def answer_notice(self, game):
-        """Every close shows the notice dialog; close it as a player would."""
-        self.assertTrue(game.wait_output("dialog: " + e2e.NOTICE), game.output())
-        notice = game.wait_window(e2e.NOTICE)
-        self.assertTrue(notice, game.output())
-        self.keys(notice[0], "Escape")
-
     def close_cleanly(self, game, window):
         self.assertTrue(game.running(), game.output())
-        self.close_window(window)
-        self.answer_notice(game)
-        self.assertEqual(game.wait_exit(15), 0, game.output())
+        self.assertEqual(self.close_game(game, window), 0, game.output())
         self.assertEqual(os.listdir(self.runtime_dir), [], "the single-instance lock stayed")
 
     # ---- stage sets built for the tests ----
@@ -294,7 +286,8 @@ class StartAndPause(Session):
         self.wait_line(game, "event: EV_RETRY 0 0", timeout=10)
         self.wait_line(game, "lives: %d" % (lives - 1))
         self.wait_count(game, "scene: CPlayField", 4)
-        self.assertEqual(self.lines(game, "lives: "), ["lives: %d" % lives, "lives: %d" % (lives - 1)])
+        self.assertEqual(self.lines(game, "lives: "),
+                         ["lives: %d" % lives, "lives: %d" % (lives - 1)])
 
         # The panel in the pause menu shows it.
         self.pause(game, window, 3)
@@ -313,7 +306,10 @@ class QuitFromTitle(Session):
         self.tap(window, "Right")
         self.tap(window, "Return")
         self.wait_line(game, "event: EV_QUIT 0 0")
-        self.answer_notice(game)
+        # Closed as by the window's close button: the notice comes first.
+        notice = game.wait_window(e2e.NOTICE)
+        self.assertTrue(notice, game.output())
+        self.keys(notice[0], "Escape")
         self.assertEqual(game.wait_exit(15), 0, game.output())
         self.assertNotIn("event: EV_START", game.output())
         self.assertEqual(self.lines(game, "music: ")[-1], "music: stop")
