@@ -16,17 +16,17 @@ std::string FormatArgs(std::string_view format, const std::vector<FormatArg>& ar
             ++i;
             continue;
         }
-        // Collect "%[flags][width][.precision][length]conv" into a safe spec of our own.
-        std::string spec = "%";
+        // Collect "%[flags][width][.precision][length]conv" into a conversion of our own, built only from safe parts.
+        std::string conversion = "%";
         size_t j = i + 1;
         while (j < format.size() && std::string_view("-0+ #").find(format[j]) != std::string_view::npos)
-            spec += format[j++];
-        while (j < format.size() && format[j] >= '0' && format[j] <= '9' && spec.size() < 8)
-            spec += format[j++];
+            conversion += format[j++];
+        while (j < format.size() && format[j] >= '0' && format[j] <= '9' && conversion.size() < 8)
+            conversion += format[j++];
         if (j < format.size() && format[j] == '.') {
-            spec += format[j++];
-            while (j < format.size() && format[j] >= '0' && format[j] <= '9' && spec.size() < 12)
-                spec += format[j++];
+            conversion += format[j++];
+            while (j < format.size() && format[j] >= '0' && format[j] <= '9' && conversion.size() < 12)
+                conversion += format[j++];
         }
         while (j < format.size() && std::string_view("hlLqjzt").find(format[j]) != std::string_view::npos)
             ++j;
@@ -43,24 +43,24 @@ std::string FormatArgs(std::string_view format, const std::vector<FormatArg>& ar
         switch (conv) {
             case 'd':
             case 'i':
-                std::snprintf(buf, sizeof buf, (spec + "lld").c_str(), asInt());
+                std::snprintf(buf, sizeof buf, (conversion + "lld").c_str(), asInt());
                 out += buf;
                 break;
             case 'u':
             case 'x':
             case 'X':
-                std::snprintf(buf, sizeof buf, (spec + "ll" + conv).c_str(),
+                std::snprintf(buf, sizeof buf, (conversion + "ll" + conv).c_str(),
                               static_cast<unsigned long long>(a.kind == FormatArg::Uint ? a.u : asInt()));
                 out += buf;
                 break;
             case 'c':
-                std::snprintf(buf, sizeof buf, (spec + "c").c_str(), static_cast<int>(asInt()));
+                std::snprintf(buf, sizeof buf, (conversion + "c").c_str(), static_cast<int>(asInt()));
                 out += buf;
                 break;
             case 'f':
             case 'g':
             case 'e':
-                std::snprintf(buf, sizeof buf, (spec + conv).c_str(),
+                std::snprintf(buf, sizeof buf, (conversion + conv).c_str(),
                               a.kind == FormatArg::Double ? a.d : static_cast<double>(asInt()));
                 out += buf;
                 break;
@@ -71,16 +71,16 @@ std::string FormatArgs(std::string_view format, const std::vector<FormatArg>& ar
                                                                  : std::to_string(a.i);
                 // Width and precision by hand: the text may be longer than any buffer.
                 std::string_view sv = text;
-                size_t dot = spec.find('.');
+                size_t dot = conversion.find('.');
                 if (dot != std::string::npos) {
-                    size_t prec = std::stoul("0" + spec.substr(dot + 1));
+                    size_t prec = std::stoul("0" + conversion.substr(dot + 1));
                     if (sv.size() > prec) sv = sv.substr(0, prec);
                 }
-                bool left = spec.find('-') != std::string::npos;
+                bool left = conversion.find('-') != std::string::npos;
                 size_t width = 0;
-                for (size_t k = 1; k < spec.size() && spec[k] != '.'; ++k)
-                    if (spec[k] >= '1' && spec[k] <= '9') {
-                        width = std::stoul(spec.substr(k, spec.find('.') - k));
+                for (size_t k = 1; k < conversion.size() && conversion[k] != '.'; ++k)
+                    if (conversion[k] >= '1' && conversion[k] <= '9') {
+                        width = std::stoul(conversion.substr(k, conversion.find('.') - k));
                         break;
                     }
                 std::string pad(width > sv.size() ? width - sv.size() : 0, ' ');

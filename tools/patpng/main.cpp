@@ -49,7 +49,7 @@ bool IsSafeName(const std::string& s) {
 
 struct Args {
     std::string command, archive, output;
-    std::vector<std::string> specs;
+    std::vector<std::string> requests;
     int scale = 1, size = 0, wing = 0;
     bool left = false;
 };
@@ -75,7 +75,7 @@ bool ParseArgs(int argc, char** argv, Args& a) {
         } else if (a.archive.empty()) {
             a.archive = s;
         } else {
-            a.specs.push_back(s);
+            a.requests.push_back(s);
         }
     }
     return !a.archive.empty() && !a.output.empty();
@@ -87,16 +87,16 @@ int main(int argc, char** argv) {
     Args a;
     if (!ParseArgs(argc, argv, a)) return Usage();
     try {
-        if (a.command == "patterns" && !a.specs.empty() && a.size == 0 && !a.left && a.wing == 0) {
+        if (a.command == "patterns" && !a.requests.empty() && a.size == 0 && !a.left && a.wing == 0) {
             // Check every request before reading anything, so a typo costs no half-done folder.
             std::vector<std::pair<int, std::string>> wanted;
-            for (const std::string& spec : a.specs) {
-                size_t colon = spec.find(':');
+            for (const std::string& request : a.requests) {
+                size_t colon = request.find(':');
                 int number =
-                    colon == std::string::npos ? -1 : ParseNumber(spec.substr(0, colon), 0, 65535);
-                std::string name = colon == std::string::npos ? "" : spec.substr(colon + 1);
+                    colon == std::string::npos ? -1 : ParseNumber(request.substr(0, colon), 0, 65535);
+                std::string name = colon == std::string::npos ? "" : request.substr(colon + 1);
                 if (number < 0 || !IsSafeName(name)) {
-                    std::fprintf(stderr, "patpng: '%s' is not NUMBER:NAME\n", spec.c_str());
+                    std::fprintf(stderr, "patpng: '%s' is not NUMBER:NAME\n", request.c_str());
                     return 2;
                 }
                 wanted.emplace_back(number, name);
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
                 patpng::Picture p = patpng::PatternPicture(archive, number);
                 patpng::WritePng(patpng::Enlarge(p, a.scale), a.output + "/" + name + ".png");
             }
-        } else if (a.command == "ball" && a.specs.empty() && !(a.size && a.scale != 1)) {
+        } else if (a.command == "ball" && a.requests.empty() && !(a.size && a.scale != 1)) {
             darc::DarArchive archive = darc::LoadDar(a.archive);
             patpng::Picture p = patpng::WingedBall(archive, !a.left, a.wing);
             p = a.size ? patpng::FitSquare(p, a.size) : patpng::Enlarge(p, a.scale);
