@@ -16,7 +16,8 @@ std::string FormatArgs(std::string_view format, const std::vector<FormatArg>& ar
             ++i;
             continue;
         }
-        // Collect "%[flags][width][.precision][length]conv" into a conversion of our own, built only from safe parts.
+        // Collect "%[flags][width][.precision][length]conv" into a conversion of our own, built
+        // only from the parts snprintf may safely see.
         std::string conversion = "%";
         size_t j = i + 1;
         while (j < format.size() && std::string_view("-0+ #").find(format[j]) != std::string_view::npos)
