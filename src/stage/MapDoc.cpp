@@ -25,15 +25,7 @@ void CQuilEditDoc::Serialize(CArchive& ar) {
 }
 
 void CQuilEditDoc::Load(CArchive& ar) {
-    for (size_t i = 0; i < sizeof kMagic - 1; ++i) {
-        if (ar.ReadU8() != static_cast<uint8_t>(kMagic[i]))
-            ar.ThrowArchive(CArchiveException::badIndex);
-    }
-    uint16_t version = ar.ReadU16();
-    if (version == 0 || version > kVersion) {
-        ShowStageMessage(kUnknownFormatMessage, MessageIcon::Warning);
-        ar.ThrowArchive(CArchiveException::badIndex);
-    }
+    uint16_t version = ReadDocumentHeader(ar, kMagic, kVersion);
     uint16_t width = ar.ReadU16();
     uint16_t height = ar.ReadU16();
     if (width > kMaxWidth) ar.ThrowArchive(CArchiveException::badIndex);

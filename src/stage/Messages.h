@@ -1,9 +1,12 @@
 #pragma once
 // The texts the stage files show to the user, and the one way they are shown.
 
+#include <cstdint>
 #include <string>
 
 #include "base/Host.h"
+
+class CArchive;
 
 // A document written by a newer editor than this program understands.
 inline constexpr const char* kUnknownFormatMessage =
@@ -20,3 +23,8 @@ std::string ClipErrorText(const std::string& text);
 inline void ShowStageMessage(const std::string& text, MessageIcon icon) {
     Host().MessageBox(text, kAppTitle, icon);
 }
+
+// Reads an editor document's magic (compared byte by byte) and its version. A mismatch is a
+// format error; a version of 0 or above maxVersion shows the unknown-format message first.
+// Returns the version.
+uint16_t ReadDocumentHeader(CArchive& ar, const char* magic, uint16_t maxVersion);

@@ -28,15 +28,7 @@ void CQuilPrjDoc::Serialize(CArchive& ar) {
 }
 
 void CQuilPrjDoc::Load(CArchive& ar) {
-    for (size_t i = 0; i < sizeof kMagic - 1; ++i) {
-        if (ar.ReadU8() != static_cast<uint8_t>(kMagic[i]))
-            ar.ThrowArchive(CArchiveException::badIndex);
-    }
-    uint16_t version = ar.ReadU16();
-    if (version == 0 || version > kVersion) {
-        ShowStageMessage(kUnknownFormatMessage, MessageIcon::Warning);
-        ar.ThrowArchive(CArchiveException::badIndex);
-    }
+    uint16_t version = ReadDocumentHeader(ar, kMagic, kVersion);
     uint16_t count = ar.ReadU16();
     // Entries are appended as they arrive rather than all made up front, so a short file
     // that claims many entries fails at its end without first building them all.
