@@ -235,6 +235,25 @@ TEST_F(Qvsim, OtherBuildGivesTheSameDigests) {
     EXPECT_FALSE(Digests(mine.report).empty());
     EXPECT_EQ(Digests(mine.report), Digests(theirs.report));
     EXPECT_EQ(mine.report["attempts"], theirs.report["attempts"]);
+
+    // And every committed replay of the standard set, digest for digest.
+    const std::filesystem::path replays =
+        Env("QV_SOURCE_DIR") + "/assets/stages/std/replays";
+    const std::string set = Env("QV_BUILD_DIR") + "/stages/std.qvl";
+    if (!std::filesystem::exists(set)) return;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(replays, ec)) {
+        if (e.path().extension() != ".qvr") continue;
+        SCOPED_TRACE(e.path().filename().string());
+        const std::vector<std::string> args = {"run", set, "--replay", e.path().string()};
+        const Result a = Sim(args);
+        const Result b = Tool(peer, args);
+        ASSERT_EQ(a.status, 0) << a.err;
+        ASSERT_EQ(b.status, 0) << b.err;
+        EXPECT_FALSE(Digests(a.report).empty());
+        EXPECT_EQ(Digests(a.report), Digests(b.report));
+        EXPECT_EQ(a.report["finalDigest"], b.report["finalDigest"]);
+    }
 }
 
 // How attempts end, in a stage set with one spare life.
@@ -347,18 +366,23 @@ TEST_F(Qvsim, RefusesWhatDoesNotFit) {
     EXPECT_EQ(Sim({"--help"}).status, 0);
 }
 
-// The replay check of the test command: it passes with clearing replays only.
-TEST_F(Qvsim, ReplayCheckFailsAReplayThatDoesNotClear) {
+// The replay check of the test command: it passes only when every stage of the set has a
+// replay and every replay clears its stage.
+TEST_F(Qvsim, ReplayCheckWantsAClearingReplayForEveryStage) {
     const std::string check = Env("QV_REPLAY_CHECK");
     if (check.empty()) GTEST_SKIP() << "QV_REPLAY_CHECK names the check";
-    const std::string set = Set();
+    std::filesystem::create_directories(dir + "two");
+    WriteText(dir + "two/clear.txt", kClearable);
+    WriteText(dir + "two/project.txt", "lives: 1\nending: \"done\"\nstages:\nclear.txt\nclear.txt\n");
     std::filesystem::create_directories(dir + "stages");
-    std::filesystem::copy_file(set, dir + "stages/set.qvl");
+    const std::string set = dir + "stages/set.qvl";
+    const Result built = Tool(qvltool, {"build-set", dir + "two", "-o", set});
+    ASSERT_EQ(built.status, 0) << built.err;
     std::filesystem::create_directories(dir + "replays");
-    ASSERT_EQ(
-        Sim({"solve", set, "--stage", "2", "-o", dir + "replays/3-clear.qvr", "--effort", "2"})
-            .status,
-        0);
+    auto solve = [&](const char* stage, const char* name) {
+        return Sim({"solve", set, "--stage", stage, "-o", dir + "replays/" + name, "--effort", "2"})
+            .status;
+    };
     auto runCheck = [&] {
         const std::string command = "QV_REPLAY_DIR=" + Quote(dir + "replays") +
                                     " QV_STAGES_DIR=" + Quote(dir + "stages") + " " + Quote(check) +
@@ -366,12 +390,19 @@ TEST_F(Qvsim, ReplayCheckFailsAReplayThatDoesNotClear) {
         const int raw = std::system(command.c_str());
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     };
-    EXPECT_EQ(runCheck(), 0) << ReadText(dir + "check.txt");
-    Replay("replays/1-miss.qvr", set, "stage 0", "300 .\n");
+    ASSERT_EQ(solve("0", "1-clear.qvr"), 0);
     EXPECT_NE(runCheck(), 0);
-    const std::string output = ReadText(dir + "check.txt");
-    EXPECT_NE(output.find("1-miss.qvr"), std::string::npos) << output;
-    EXPECT_NE(output.find("stage 0: missed"), std::string::npos) << output;
+    std::string output = ReadText(dir + "check.txt");
+    EXPECT_NE(output.find("no replay clears stage(s) 1"), std::string::npos) << output;
+
+    ASSERT_EQ(solve("1", "2-clear.qvr"), 0);
+    EXPECT_EQ(runCheck(), 0) << ReadText(dir + "check.txt");
+
+    Replay("replays/0-idle.qvr", set, "stage 0", "300 .\n");
+    EXPECT_NE(runCheck(), 0);
+    output = ReadText(dir + "check.txt");
+    EXPECT_NE(output.find("0-idle.qvr"), std::string::npos) << output;
+    EXPECT_NE(output.find("does not clear set.qvl stage 0"), std::string::npos) << output;
 }
 
 }  // namespace

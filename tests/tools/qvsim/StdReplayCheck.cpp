@@ -52,6 +52,7 @@ TEST(StdReplays, EveryReplayClearsItsStage) {
     }
 
     std::map<std::string, std::vector<int>> cleared;  // stage file -> stages proven
+    std::map<std::string, int> stageCount;            // stage file -> stages it holds
     for (const auto& file : files) {
         SCOPED_TRACE(file.string());
         CReplay replay;
@@ -81,6 +82,7 @@ TEST(StdReplays, EveryReplayClearsItsStage) {
         const bool ownStage = !r.stages.empty() && !replay.start.title &&
                               (r.stages.front().stageIndex == replay.start.stageIndex ||
                                r.stages.front().stageIndex == -1);
+        stageCount[replay.stageFileName] = r.stageCount;
         if (r.AllCleared() && ownStage) {
             std::printf("%s: %s %s cleared in %lld ticks\n", file.filename().c_str(),
                         replay.stageFileName.c_str(), FormatReplayStart(replay.start).c_str(),
@@ -97,6 +99,11 @@ TEST(StdReplays, EveryReplayClearsItsStage) {
         std::string s;
         for (int i : list) s += " " + std::to_string(i);
         std::printf("%s: stages proven:%s\n", name.c_str(), s.c_str());
+        // A stage added to a set needs its own replay too.
+        std::string missing;
+        for (int i = 0; i < stageCount[name]; ++i)
+            if (!std::binary_search(list.begin(), list.end(), i)) missing += " " + std::to_string(i);
+        EXPECT_TRUE(missing.empty()) << name << ": no replay clears stage(s)" << missing;
     }
 }
 
