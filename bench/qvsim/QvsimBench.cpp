@@ -1,7 +1,8 @@
 // How much faster than real time qvsim plays the standard stages: one whole run per iteration,
 // as `qvsim run std.qvl --replay R` does it (game set-up, stage set opened, the stage started as
 // the title starts it, every tick with the state digest every 100 ticks), on a replay that
-// clears the stage. The replays are found by the autoplayer before the timing starts.
+// clears the stage: the committed replay of the standard set (std-NN.qvr), or, without one, a
+// replay the autoplayer finds before the timing starts.
 //
 // times_real_time is ticks of 10 ms played per second of wall time, over 100.
 #include <benchmark/benchmark.h>
@@ -11,7 +12,10 @@
 
 #include "Simulator.h"
 #include "Solver.h"
+#include "base/Exceptions.h"
+#include "base/Format.h"
 #include "base/Paths.h"
+#include "input/ReplayFile.h"
 
 namespace {
 
@@ -24,6 +28,12 @@ const CReplay* ReplayFor(int stage) {
     static std::map<int, bool> tried;
     if (!tried[stage]) {
         tried[stage] = true;
+        try {
+            found[stage] = ReadReplayFile(
+                FormatString("%s/std-%02d.qvr", QV_STD_REPLAY_DIR, stage + 1));
+            return &found[stage];
+        } catch (const CException&) {
+        }
         SolveOptions o;
         o.stageFile = BuildDir() + "stages/std.qvl";
         o.stageIndex = stage;
@@ -66,5 +76,5 @@ void BM_RunStage(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RunStage)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RunStage)->DenseRange(0, 23)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();
