@@ -510,6 +510,20 @@ class Replay(Session):
         window = self.main_window(game)
         self.assertEqual(self.close_game(game, window[0]), 0, game.output())
 
+    def test_a_committed_replay_clears_its_stage_in_the_program(self):
+        # The replays the test command checks headless are the program's own: played here in
+        # the window, with the paced loop, stage 5 of the standard set (two balls, a clock)
+        # is cleared and the next stage begins.
+        replay = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets",
+                              "stages", "std", "replays", "std-05.qvr")
+        game = self.start("--replay", replay, name="std-05")
+        self.assertTrue(game.wait_output("event: EV_START 4 0", timeout=20), game.output())
+        self.assertTrue(game.wait_output("event: EV_NEXT_STAGE", timeout=60), game.output())
+        self.assertTrue(game.wait_output("replay: ended", timeout=10), game.output())
+        self.assertNotIn("EV_RETRY", game.output())
+        window = self.main_window(game)
+        self.assertEqual(self.close_game(game, window[0]), 0, game.output())
+
 
 if __name__ == "__main__":
     e2e.main(sys.argv)
