@@ -125,6 +125,17 @@ class InstalledLayout(unittest.TestCase):
         self.assertFalse((self.prefix / "bin" / "data").exists())
         self.assertTrue((program.parent / ".." / "share" / "quillorvane" / "data").is_dir())
 
+    def test_installed_qvsim_plays_a_standard_replay_on_the_installed_data(self):
+        qvsim = self.prefix / "bin" / "qvsim"
+        self.assertTrue(os.access(qvsim, os.X_OK), qvsim)
+        replay = SOURCE / "assets" / "stages" / "std" / "replays" / "std-01.qvr"
+        with tempfile.TemporaryDirectory() as elsewhere:
+            env = dict(QUIET_ENV, XDG_DATA_HOME=elsewhere)
+            result = run([str(qvsim), "run", str(self.share / "stages" / "std.qvl"), "--replay",
+                          str(replay), "--require-clear", "--quiet"], cwd=elsewhere, env=env)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn('"allCleared":true', result.stdout)
+
     def test_every_built_data_file_stage_and_manual_page_is_installed_unchanged(self):
         for folder in ("data", "stages", "manual"):
             built = files_under(BUILD / folder)
