@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,8 +93,12 @@ std::string GetModuleDirectory() {
 }
 
 std::string GetDataRootDirectory() {
-    if (const char* env = std::getenv("QUILLORVANE_DATA_DIR"); env && *env)
-        return AddTrailingBackslash(env);
+    if (const char* env = std::getenv("QUILLORVANE_DATA_DIR"); env && *env) {
+        // Absolute, so that the fonts' config file named from it is found from anywhere.
+        std::error_code ec;
+        const std::filesystem::path full = std::filesystem::absolute(env, ec);
+        return AddTrailingBackslash(ec ? std::string(env) : full.string());
+    }
     std::string beside = GetModuleDirectory();
     if (IsExistingDirectory(beside + "data")) return beside;
     std::string installed = beside + "../share/quillorvane/";

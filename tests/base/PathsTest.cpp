@@ -47,6 +47,17 @@ TEST(Paths, ModuleDirectoryAndExistence) {
     EXPECT_FALSE(IsExistingFile(""));
 }
 
+// The data folder named by the environment is made absolute: fontconfig reads a relative config
+// path against its own folder, not ours.
+TEST(Paths, DataRootFromTheEnvironmentIsAbsolute) {
+    setenv("QUILLORVANE_DATA_DIR", "/opt/qv", 1);
+    EXPECT_EQ(GetDataRootDirectory(), "/opt/qv/");
+    setenv("QUILLORVANE_DATA_DIR", "build/release", 1);
+    EXPECT_EQ(GetDataRootDirectory(),
+              (std::filesystem::current_path() / "build/release").string() + "/");
+    unsetenv("QUILLORVANE_DATA_DIR");
+}
+
 TEST(Paths, UserDirectoriesFollowXdg) {
     auto tmp = std::filesystem::temp_directory_path() / "qv-paths-test";
     std::filesystem::remove_all(tmp);

@@ -16,7 +16,13 @@ bool HasArchive(const std::string& root) {
 }  // namespace
 
 std::string FindDataRoot(const std::string& given) {
-    if (!given.empty()) return HasArchive(given) ? AddTrailingBackslash(given) : std::string();
+    if (!given.empty()) {
+        if (!HasArchive(given)) return {};
+        // Absolute, because fontconfig reads a relative config path against its own folder.
+        std::error_code ec;
+        const std::filesystem::path full = std::filesystem::absolute(given, ec);
+        return AddTrailingBackslash(ec ? given : full.string());
+    }
     const std::string own = GetDataRootDirectory();
     if (HasArchive(own)) return own;
     // build/tools/bin/qvsim: the data sits at build/data.
