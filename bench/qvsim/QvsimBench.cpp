@@ -29,8 +29,8 @@ const CReplay* ReplayFor(int stage) {
     if (!tried[stage]) {
         tried[stage] = true;
         try {
-            found[stage] = ReadReplayFile(
-                FormatString("%s/std-%02d.qvr", QV_STD_REPLAY_DIR, stage + 1));
+            found[stage] =
+                ReadReplayFile(FormatString("%s/std-%02d.qvr", QV_STD_REPLAY_DIR, stage + 1));
             return &found[stage];
         } catch (const CException&) {
         }

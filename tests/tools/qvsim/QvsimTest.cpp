@@ -237,8 +237,7 @@ TEST_F(Qvsim, OtherBuildGivesTheSameDigests) {
     EXPECT_EQ(mine.report["attempts"], theirs.report["attempts"]);
 
     // And every committed replay of the standard set, digest for digest.
-    const std::filesystem::path replays =
-        Env("QV_SOURCE_DIR") + "/assets/stages/std/replays";
+    const std::filesystem::path replays = Env("QV_SOURCE_DIR") + "/assets/stages/std/replays";
     const std::string set = Env("QV_BUILD_DIR") + "/stages/std.qvl";
     if (!std::filesystem::exists(set)) return;
     std::error_code ec;
@@ -373,7 +372,8 @@ TEST_F(Qvsim, ReplayCheckWantsAClearingReplayForEveryStage) {
     if (check.empty()) GTEST_SKIP() << "QV_REPLAY_CHECK names the check";
     std::filesystem::create_directories(dir + "two");
     WriteText(dir + "two/clear.txt", kClearable);
-    WriteText(dir + "two/project.txt", "lives: 1\nending: \"done\"\nstages:\nclear.txt\nclear.txt\n");
+    WriteText(dir + "two/project.txt",
+              "lives: 1\nending: \"done\"\nstages:\nclear.txt\nclear.txt\n");
     std::filesystem::create_directories(dir + "stages");
     const std::string set = dir + "stages/set.qvl";
     const Result built = Tool(qvltool, {"build-set", dir + "two", "-o", set});

@@ -102,7 +102,8 @@ TEST(StdReplays, EveryReplayClearsItsStage) {
         // A stage added to a set needs its own replay too.
         std::string missing;
         for (int i = 0; i < stageCount[name]; ++i)
-            if (!std::binary_search(list.begin(), list.end(), i)) missing += " " + std::to_string(i);
+            if (!std::binary_search(list.begin(), list.end(), i))
+                missing += " " + std::to_string(i);
         EXPECT_TRUE(missing.empty()) << name << ": no replay clears stage(s)" << missing;
     }
 }
