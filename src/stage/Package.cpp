@@ -302,3 +302,10 @@ std::vector<uint8_t> BuildPackage(
     for (const auto& e : entries) out.insert(out.end(), e.second.begin(), e.second.end());
     return out;
 }
+
+std::vector<uint8_t> ReadUnpackedEntry(CPackageReader& package, uint32_t id) {
+    CMemFile packed, plain;
+    package.ReadEntry(id, &packed);
+    UnpackStream(&plain, &packed);
+    return plain.Detach();
+}

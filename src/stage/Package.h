@@ -67,6 +67,8 @@ inline constexpr size_t kPackedHeaderSize = 18;
 // Afterwards both are at their start. Raises CArchiveException: badIndex for a wrong magic,
 // version or scramble mode, endOfFile when the body ends too soon.
 void UnpackStream(CMemFile* out, CByteStream* in);
+// Entry id of package, unpacked; raises what ReadEntry and UnpackStream raise.
+std::vector<uint8_t> ReadUnpackedEntry(CPackageReader& package, uint32_t id);
 // The header of a packed stream; raises as UnpackStream does.
 PackedStreamHeader ReadPackedStreamHeader(const uint8_t* data, size_t size);
 

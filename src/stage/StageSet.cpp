@@ -27,9 +27,7 @@ bool CStageSet::OpenStageSet(const std::string& path, const std::function<void()
         m_package.Open(&m_fileImage);
 
         auto project = std::make_unique<CQuilPrjDoc>();
-        CMemFile packed, plain;
-        m_package.ReadEntry(kProjectEntryId, &packed);
-        UnpackStream(&plain, &packed);
+        CMemFile plain(ReadUnpackedEntry(m_package, kProjectEntryId));
         {
             CArchive ar(plain, CArchive::load, 4096);
             project->Serialize(ar);
@@ -53,9 +51,7 @@ bool CStageSet::OpenStageSet(const std::string& path, const std::function<void()
 }
 
 void CStageSet::LoadStage(int index, CRefPtr<CQuilEditDoc>& map) {
-    CMemFile packed, plain;
-    m_package.ReadEntry(kStageEntryBase + static_cast<uint32_t>(index), &packed);
-    UnpackStream(&plain, &packed);
+    CMemFile plain(ReadUnpackedEntry(m_package, kStageEntryBase + static_cast<uint32_t>(index)));
     LoadMapDocument(plain, map);
 }
 

@@ -63,13 +63,6 @@ std::string ProjectJson(const std::vector<uint8_t>& bytes) {
     return out + "]}";
 }
 
-std::vector<uint8_t> UnpackedEntry(CPackageReader& package, uint32_t id) {
-    CMemFile packed, plain;
-    package.ReadEntry(id, &packed);
-    UnpackStream(&plain, &packed);
-    return plain.Detach();
-}
-
 std::string StageSetJson(const std::vector<uint8_t>& bytes) {
     CMemFile image(bytes.data(), bytes.size());
     CPackageReader package;
@@ -84,7 +77,7 @@ std::string StageSetJson(const std::vector<uint8_t>& bytes) {
         out += "{\"id\":" + std::to_string(e.id) + ",\"size\":" + std::to_string(e.size) +
                ",\"offset\":" + std::to_string(e.offset) + "}";
     }
-    std::vector<uint8_t> project = UnpackedEntry(package, kProjectEntryId);
+    std::vector<uint8_t> project = ReadUnpackedEntry(package, kProjectEntryId);
     out += "],\"project\":" + ProjectJson(project);
     CQuilPrjDoc doc;
     {
@@ -95,7 +88,7 @@ std::string StageSetJson(const std::vector<uint8_t>& bytes) {
     out += ",\"stages\":[";
     for (int i = 0; i < doc.GetStageCount(); ++i) {
         if (i) out += ',';
-        out += MapJson(UnpackedEntry(package, kStageEntryBase + static_cast<uint32_t>(i)));
+        out += MapJson(ReadUnpackedEntry(package, kStageEntryBase + static_cast<uint32_t>(i)));
     }
     return out + "]}";
 }

@@ -19,13 +19,6 @@ namespace {
 
 constexpr int kScreenColumns = 640 / 48 + 1;  // the narrowest room that scrolls
 
-std::vector<uint8_t> Unpacked(CPackageReader& package, uint32_t id) {
-    CMemFile packed, plain;
-    package.ReadEntry(id, &packed);
-    UnpackStream(&plain, &packed);
-    return plain.Detach();
-}
-
 TEST(StdSet, OffersWhatAPlayerIsPromised) {
     const char* build = std::getenv("QV_BUILD_DIR");
     const std::string path = std::string(build && *build ? build : ".") + "/stages/std.qvl";
@@ -36,7 +29,7 @@ TEST(StdSet, OffersWhatAPlayerIsPromised) {
 
     CQuilPrjDoc project;
     {
-        const std::vector<uint8_t> bytes = Unpacked(package, kProjectEntryId);
+        const std::vector<uint8_t> bytes = ReadUnpackedEntry(package, kProjectEntryId);
         CMemFile in(bytes.data(), bytes.size());
         CArchive ar(in, CArchive::load);
         project.Serialize(ar);
@@ -48,7 +41,7 @@ TEST(StdSet, OffersWhatAPlayerIsPromised) {
     std::set<int> codes, timeLimits, ballCounts;
     for (int i = 0; i < project.GetStageCount(); ++i) {
         SCOPED_TRACE("stage " + std::to_string(i + 1));
-        const std::vector<uint8_t> bytes = Unpacked(package, kStageEntryBase + i);
+        const std::vector<uint8_t> bytes = ReadUnpackedEntry(package, kStageEntryBase + i);
         CMemFile in(bytes.data(), bytes.size());
         CRefPtr<CQuilEditDoc> map;
         LoadMapDocument(in, map);
