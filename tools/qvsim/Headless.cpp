@@ -16,13 +16,7 @@ bool HasArchive(const std::string& root) {
 }  // namespace
 
 std::string FindDataRoot(const std::string& given) {
-    if (!given.empty()) {
-        if (!HasArchive(given)) return {};
-        // Absolute, because fontconfig reads a relative config path against its own folder.
-        std::error_code ec;
-        const std::filesystem::path full = std::filesystem::absolute(given, ec);
-        return AddTrailingBackslash(ec ? given : full.string());
-    }
+    if (!given.empty()) return HasArchive(given) ? AddTrailingBackslash(given) : std::string();
     const std::string own = GetDataRootDirectory();
     if (HasArchive(own)) return own;
     // build/tools/bin/qvsim: the data sits at build/data.
