@@ -202,7 +202,8 @@ SimResult RunSimulation(const SimOptions& o) {
         throw CSimError("a single stage has no title and only stage 0; this run starts at " +
                         FormatReplayStart(start));
     result.start = start;
-    if (!o.frames.empty() && o.pngDir.empty()) throw CSimError("frames need a folder for the PNGs");
+    if (!o.frames.empty() && o.pngDir.empty() && !o.frameSink)
+        throw CSimError("frames need a folder for the PNGs");
 
     const std::string root = FindDataRoot(o.dataRoot);
     if (root.empty())
@@ -222,7 +223,13 @@ SimResult RunSimulation(const SimOptions& o) {
     CSinkGuard sinkGuard;
     int64_t frameTick = 0;
     std::string frameError;
-    if (!o.frames.empty()) {
+    if (!o.frames.empty() && o.frameSink) {
+        PlexaSetPresentSink([&](const PlexaFrame& f) {
+            o.frameSink(frameTick, f);
+            result.frames.push_back({frameTick, ""});
+            return 1;
+        });
+    } else if (!o.frames.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(o.pngDir, ec);
         PlexaSetPresentSink([&](const PlexaFrame& f) {

@@ -8,6 +8,7 @@
 // stage at once) or, for a stage set, at a chosen stage the way the title's start does it.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "input/ReplayFile.h"
+#include "plexa/Plexa.h"
 
 // A run that cannot start: the stage file, the replay, the data or the start do not fit.
 class CSimError : public std::runtime_error {
@@ -37,6 +39,9 @@ struct SimOptions {
     std::string dataRoot;           // the folder with data/; empty: FindDataRoot()
     std::string ropCacheDirectory;  // the colour tables' cache (only frames need them)
     bool echoMessages = true;       // the game's message boxes also go to standard error
+    // When set, frames are handed to it as presented (8-bit pixels and palette, valid during
+    // the call) instead of being written; pngDir is then not needed.
+    std::function<void(int64_t tick, const PlexaFrame& frame)> frameSink;
 };
 
 // One play field from its first tick to its end.
