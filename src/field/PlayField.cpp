@@ -375,6 +375,9 @@ void CPlayField::Tick() {
         PostEvent(EV_PAUSE);
         return;
     }
+    // Settled once for the whole tick: when a ball is lost during the updates below, the actors
+    // after it in this tick's order are still updated (those on paths look at the state
+    // themselves and stop at once) and the clock still counts this tick down.
     const bool playing = m_state == FieldState::Playing;
     if (playing) PostEvent(EV_PLAY_TICK);
 

@@ -18,8 +18,9 @@ void Plain(CPlayField& f, int x, int y, int pattern) {
         PatDraw(display, x, y, pattern, 256, BlitTable[0], nullptr);
 }
 
-// The idle wobble of a gold or an item that does not travel, in units. Across, the phase moves
-// on in whole steps every 13 ticks; up and down it runs smoothly.
+// The idle wobble of a gold or an item that does not travel, in units. Across, frame / 13 is an
+// integer division taken before the sine, so the phase moves on in whole radians every 13
+// ticks and the item jumps between a few places; up and down it runs smoothly.
 Vec2i Bob(Vec2i p, int frame) {
     return {p.x + static_cast<int>(48 * std::sin(static_cast<double>(frame / 13))),
             p.y + static_cast<int>(48 * std::sin(0.1 * frame))};
