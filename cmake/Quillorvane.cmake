@@ -13,7 +13,9 @@ if(QV_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "QV_FUZZ needs clang (configure with CC=clang CXX=clang++)")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # A smoke run must fail on undefined behaviour, not merely log it and pass.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -80,6 +82,7 @@ function(qv_fuzzer name)
     set(work ${CMAKE_BINARY_DIR}/fuzz-work/${name})
     add_test(NAME ${name}
       COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+        UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
         sh -c "mkdir -p '${work}' && exec \"$0\" -max_total_time=${QV_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 '${work}' '${A_CORPUS}'"
         $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)

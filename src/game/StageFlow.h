@@ -9,13 +9,11 @@
 #include "base/RefObject.h"
 #include "game/GameFlow.h"
 #include "stage/MapDoc.h"
+#include "stage/Messages.h"
 #include "stage/StageSet.h"
 
 class CPlayField;
 struct CarriedState;
-
-// Shown when a map in a stage set says it belongs at another position in the set.
-inline constexpr const char* kBadStageDataMessage = "ステージデータが異常です";
 
 class CSingleStageFlow : public CGameFlow {
 public:

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/FileReplace.h"
 #include "plexa/ColorMatch.h"
 
 namespace {
@@ -108,15 +109,9 @@ bool WriteRopToFile(const uint8_t* table, const std::string& path) {
         PlexaError(PLEXA_ERR_NO_ROP, "WriteRopToFile");
         return false;
     }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        PlexaError(PLEXA_ERR_FILE_OPEN, path);
-        return false;
-    }
-    const bool written = std::fwrite(table, 1, kRopTableSize, f) == kRopTableSize;
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) {
-        // A part-written table would be read back short and recomputed anyway; say so now.
+    // Replaced whole or not at all: a full disk or a kill never leaves a part-written table
+    // behind, neither taking up the space nor waiting to be read.
+    if (!ReplaceFileAtomically(path, table, kRopTableSize)) {
         PlexaError(PLEXA_ERR_FILE_OPEN, path);
         return false;
     }

@@ -26,8 +26,9 @@ void VisibleRop(uint8_t* table, int s);
 // of the source over the target, matched back to the palette. 100 gives opaque rows and 0
 // transparent ones.
 void TranslucentRop(const RGBQUAD* palette, uint8_t* table, int first, int last, int alpha);
-// Creates or truncates the file and writes the 65536 bytes. A file that cannot be created or
-// written reports error -4 with the path; returns whether the table was written in full.
+// Writes the 65536 bytes to the file, replacing it whole (ReplaceFileAtomically). A file that
+// cannot be written reports error -4 with the path and is left as it was; returns whether the
+// table was written.
 bool WriteRopToFile(const uint8_t* table, const std::string& path);
 
 // Entry i = i.

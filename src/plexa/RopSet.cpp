@@ -1,11 +1,14 @@
 // Building the game's colour-mixing tables, with their cache on disk.
 #include "plexa/RopSet.h"
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <cstring>
 #include <system_error>
 #include <thread>
 
+#include "base/FileReplace.h"
 #include "base/Paths.h"
 #include "plexa/Rop.h"
 
@@ -13,7 +16,9 @@ namespace {
 
 constexpr uint32_t kKeyMagic = 1000;
 constexpr uint32_t kKeyTables = 8;
-constexpr size_t kKeySize = 8 + 1024;
+constexpr size_t kKeyPaletteEnd = 8 + 1024;
+// After the palette, the CRC-32 of each of the six blended tables as it was written.
+constexpr size_t kKeySize = kKeyPaletteEnd + 6 * 4;
 
 void Put32(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v);
@@ -22,10 +27,21 @@ void Put32(uint8_t* p, uint32_t v) {
     p[3] = static_cast<uint8_t>(v >> 24);
 }
 
-void MakeKey(uint8_t* key, const RGBQUAD* palette) {
+uint32_t Get32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+uint32_t TableChecksum(const uint8_t* table) {
+    return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), table, kRopTableSize));
+}
+
+// The key for the palette, with the checksums of the tables in memory.
+void MakeKey(uint8_t* key, const RGBQUAD* palette, uint8_t* const* tables) {
     Put32(key, kKeyMagic);
     Put32(key + 4, kKeyTables);
     std::memcpy(key + 8, palette, 1024);
+    for (int k = 1; k <= 6; ++k)
+        Put32(key + kKeyPaletteEnd + 4 * (k - 1), tables[k] ? TableChecksum(tables[k]) : 0);
 }
 
 // Reads up to n bytes from the start of the file; how many were read (0 when it cannot be
@@ -36,13 +52,6 @@ size_t ReadStart(const std::string& path, void* buffer, size_t n) {
     const size_t got = std::fread(buffer, 1, n, f);
     std::fclose(f);
     return got;
-}
-
-bool WriteFile(const std::string& path, const void* bytes, size_t n) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(bytes, 1, n, f) == n;
-    return std::fclose(f) == 0 && written;
 }
 
 std::string WithoutTrailingSlash(std::string dir) {
@@ -79,19 +88,21 @@ void RopSet::Build(const RGBQUAD palette[256], const std::string& cacheDir,
         PlexaError(PLEXA_ERR_HANDLE, "RopSet");
         return;
     }
-    // 1. The cache folder.
+    // 1. The cache folder, cleared of the temporary files of writes a kill cut short.
     const std::string dir = WithoutTrailingSlash(cacheDir);
     if (!IsExistingDirectory(dir)) EnsureDirectory(dir);
+    RemoveStaleReplacements(dir, ".rop");
+    RemoveStaleReplacements(dir, ".dat");
 
-    // 2. The key: the tables on disk belong to this palette only when it matches exactly.
+    // 2. The key: the tables on disk belong to this palette only when it matches exactly, and
+    // each table only when its bytes still give the checksum the key holds for it. A build
+    // stopped half-way can therefore leave the old key in place: a table written since for
+    // another palette no longer matches it.
     const std::string keyPath = dir + "/keyfile.dat";
-    uint8_t want[kKeySize], have[kKeySize];
-    MakeKey(want, palette);
-    const bool keyValid =
-        ReadStart(keyPath, have, kKeySize) == kKeySize && std::memcmp(want, have, kKeySize) == 0;
-    // Tables about to be written for another palette must never pass for the old one's,
-    // should the build stop half-way: the old key goes first.
-    if (!keyValid) std::remove(keyPath.c_str());
+    uint8_t have[kKeySize];
+    const bool keyValid = ReadStart(keyPath, have, kKeySize) == kKeySize &&
+                          Get32(have) == kKeyMagic && Get32(have + 4) == kKeyTables &&
+                          std::memcmp(have + 8, palette, 1024) == 0;
 
     // 3. The two fixed tables. A table that could not be allocated was reported already.
     for (int s = 0; s < 256; ++s) {
@@ -107,7 +118,8 @@ void RopSet::Build(const RGBQUAD palette[256], const std::string& cacheDir,
     for (int k = 1; k <= 6; ++k)
         fromCache[k] = tables[k] && keyValid &&
                        ReadStart(dir + FormatString("/trans%02d.rop", k), tables[k],
-                                 kRopTableSize) == kRopTableSize;
+                                 kRopTableSize) == kRopTableSize &&
+                       TableChecksum(tables[k]) == Get32(have + kKeyPaletteEnd + 4 * (k - 1));
     auto compute = [&](int k) { TranslucentRop(palette, tables[k], 0, 255, 100 * k / 7); };
     struct Workers {
         std::thread t[8];
@@ -149,10 +161,10 @@ void RopSet::Build(const RGBQUAD palette[256], const std::string& cacheDir,
     // 5. The key, once every table on disk belongs to this palette. When everything came from
     // a valid cache the key on disk is already this one.
     if (writable && !allLoaded) {
-        if (!WriteFile(keyPath, want, kKeySize)) {
-            std::remove(keyPath.c_str());
+        uint8_t want[kKeySize];
+        MakeKey(want, palette, tables);
+        if (!ReplaceFileAtomically(keyPath, want, kKeySize))
             PlexaError(PLEXA_ERR_FILE_OPEN, keyPath);
-        }
     }
 
     // 6. and 7. The two colour maps.

@@ -3,10 +3,12 @@
 // at start-up for the display's palette and cached on disk, since computing the six blended
 // tables takes a noticeable moment.
 //
-// Cache folder (RopCacheDirectory()): "keyfile.dat" holds u32 1000, u32 8 and the 1024-byte
-// palette the tables were made for (little-endian); "trans01.rop" .. "trans06.rop" hold the
-// 65536 bytes of tables 1..6. A table is taken from its file only when the key file matches
-// the palette and the file holds at least 65536 bytes; otherwise it is computed and written.
+// Cache folder (RopCacheDirectory()): "keyfile.dat" holds u32 1000, u32 8, the 1024-byte
+// palette the tables were made for and the CRC-32 of each of tables 1..6 (u32 each, all
+// little-endian); "trans01.rop" .. "trans06.rop" hold the 65536 bytes of tables 1..6. A table
+// is taken from its file only when the key file matches the palette and the file's first
+// 65536 bytes give the table's checksum; otherwise it is computed and written. Every file is
+// replaced whole, so a full disk or a kill leaves the old file or the new one.
 
 #include <cstdint>
 #include <functional>

@@ -3,6 +3,20 @@
 #include "base/Archive.h"
 #include "base/Text.h"
 
+namespace {
+bool g_saveFailureReported = false;
+}  // namespace
+
+void ReportSaveFailure() {
+    if (g_saveFailureReported) return;
+    g_saveFailureReported = true;
+    ShowStageMessage(kSaveFailedMessage, MessageIcon::Warning);
+}
+
+void ResetSaveFailureReport() {
+    g_saveFailureReported = false;
+}
+
 std::string ClipErrorText(const std::string& text) {
     size_t i = 0;
     for (int chars = 0; chars < 511 && i < text.size(); ++chars) NextCodePoint(text, i);

@@ -16,6 +16,10 @@ inline constexpr const char* kNotFoundSuffix = "が見つかりません";
 // Followed by the error's own text.
 inline constexpr const char* kReadErrorMessage = "ファイルの読み込み中にエラーが発生しました\n";
 inline constexpr const char* kWriteErrorMessage = "ファイルの書き込み中にエラーが発生しました\n";
+// A map of a stage set that says it belongs at another position in the set.
+inline constexpr const char* kBadStageDataMessage = "ステージデータが異常です";
+// The progress record could not be written (full disk, a folder that cannot be written).
+inline constexpr const char* kSaveFailedMessage = "進行状況を保存できません";
 
 // The error's own text as the read-error box shows it: at most 511 characters.
 std::string ClipErrorText(const std::string& text);
@@ -23,6 +27,12 @@ std::string ClipErrorText(const std::string& text);
 inline void ShowStageMessage(const std::string& text, MessageIcon icon) {
     Host().MessageBox(text, kAppTitle, icon);
 }
+
+// Tells the player, the first time in this run only, that progress cannot be saved: the
+// game goes on, and saying so at every stage would only get in the way.
+void ReportSaveFailure();
+// Lets the next ReportSaveFailure speak again (for tests, which play many runs in one).
+void ResetSaveFailureReport();
 
 // Reads an editor document's magic (compared byte by byte) and its version. A mismatch is a
 // format error; a version of 0 or above maxVersion shows the unknown-format message first.

@@ -171,9 +171,16 @@ void CPackageReader::Open(CByteStream* file) {
     std::vector<uint8_t> dir(static_cast<size_t>(count) * kEntrySize);
     if (file->Read(dir.data(), dir.size()) != dir.size()) Fail();
     m_entries.reserve(count);
+    // So must every entry: a file cut short is refused here, not when a stage is reached.
+    const uint64_t dataStart = kHeaderSize + kEntrySize * static_cast<uint64_t>(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* p = dir.data() + static_cast<size_t>(i) * kEntrySize;
-        m_entries.push_back({U32(p), U32(p + 4), U32(p + 8), U32(p + 12)});
+        PackageEntry e{U32(p), U32(p + 4), U32(p + 8), U32(p + 12)};
+        if (uint64_t{e.offset} + e.size > length - dataStart) {
+            m_entries.clear();
+            Fail();
+        }
+        m_entries.push_back(e);
     }
 }
 

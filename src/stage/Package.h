@@ -33,7 +33,8 @@ public:
     virtual ~CPackageReader() = default;
 
     // Reads the header and the directory of file (not owned; null opens nothing). Raises
-    // CPackageException for a bad header or a directory that runs past the end of the file.
+    // CPackageException for a bad header, or a directory or any entry of it that runs past
+    // the end of the file.
     void Open(CByteStream* file);
     // Copies the first entry with this id to the start of out, then flushes out and seeks it
     // to its start; returns the entry's size. Raises CPackageException when no package is

@@ -1,6 +1,5 @@
 #include "stage/Profile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "base/FileReplace.h"
 #include "base/Paths.h"
 #include "base/Stream.h"
 
@@ -183,61 +183,4 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
     CProfileText profile(std::move(text));
     profile.SetString(section, key, value);
     return ReplaceFileAtomically(path, profile.Text().data(), profile.Text().size());
-}
-
-bool ReplaceFileAtomically(const std::string& path, const void* data, size_t size,
-                           std::string* error) {
-    auto fail = [&](const char* what, int err) {
-        if (error) *error = path + ": " + what + ": " + std::strerror(err);
-        return false;
-    };
-    std::string dir = GetDirectoryPart(path);
-    std::string name = GetFileNamePart(path);
-    std::string temp =
-        (dir.empty() ? std::string() : AddTrailingBackslash(dir)) + "." + name + ".XXXXXX";
-    std::vector<char> templ(temp.begin(), temp.end());
-    templ.push_back('\0');
-    int fd = mkstemp(templ.data());
-    if (fd < 0) return fail("一時ファイルを作成できません", errno);
-    auto abandon = [&](const char* what) {
-        int err = errno;
-        close(fd);
-        unlink(templ.data());
-        return fail(what, err);
-    };
-
-    mode_t mode = 0644;
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    if (fchmod(fd, mode) != 0) return abandon("属性を設定できません");
-
-    const char* p = static_cast<const char*>(data);
-    size_t left = size;
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return abandon("書き込めません");
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (fsync(fd) != 0) return abandon("書き込めません");
-    if (close(fd) != 0) {
-        int err = errno;
-        unlink(templ.data());
-        return fail("書き込めません", err);
-    }
-    if (rename(templ.data(), path.c_str()) != 0) {
-        int err = errno;
-        unlink(templ.data());
-        return fail("置き換えられません", err);
-    }
-    // The rename itself reaches the disk once the folder is synced.
-    int dfd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
-    return true;
 }

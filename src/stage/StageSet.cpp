@@ -3,8 +3,22 @@
 #include <new>
 
 #include "base/Archive.h"
+#include "base/FileReplace.h"
 #include "base/Paths.h"
 #include "stage/Messages.h"
+
+CStageNumberException::CStageNumberException(int index, int stored)
+    : CException(kBadStageDataMessage), m_nIndex(index), m_nStored(stored) {}
+
+void CheckStages(CPackageReader& package, int stageCount) {
+    for (int i = 0; i < stageCount; ++i) {
+        CMemFile plain(ReadUnpackedEntry(package, kStageEntryBase + static_cast<uint32_t>(i)));
+        CRefPtr<CQuilEditDoc> map;
+        LoadMapDocument(plain, map);
+        if (map->m_nStageNumber >= 0 && map->m_nStageNumber != i)
+            throw CStageNumberException(i, map->m_nStageNumber);
+    }
+}
 
 std::string CStageSet::SaveFilePath(const std::string& stageSetPath) {
     return GetUserDataDirectory() + "savedata/" +
@@ -21,7 +35,9 @@ bool CStageSet::OpenStageSet(const std::string& path, const std::function<void()
         m_strPath.clear();
         std::vector<uint8_t> bytes = CFile::ReadAll(path);
         // Without the folder the record is simply not kept; the set still plays.
-        EnsureDirectory(GetUserDataDirectory() + "savedata");
+        const std::string saveDir = GetUserDataDirectory() + "savedata";
+        EnsureDirectory(saveDir);
+        RemoveStaleReplacements(saveDir, ".sav");
         m_saveData.Attach(SaveFilePath(path), bytes.data(), bytes.size());
         m_fileImage = CMemFile(std::move(bytes));
         m_package.Open(&m_fileImage);
@@ -32,6 +48,8 @@ bool CStageSet::OpenStageSet(const std::string& path, const std::function<void()
             CArchive ar(plain, CArchive::load, 4096);
             project->Serialize(ar);
         }
+        // Damage anywhere in the set is found now, not when the player reaches it.
+        CheckStages(m_package, project->GetStageCount());
         m_pProject = std::move(project);
 
         m_strPath = path;
@@ -57,13 +75,19 @@ void CStageSet::LoadStage(int index, CRefPtr<CQuilEditDoc>& map) {
 
 void CStageSet::SaveProgress() {
     if (m_nStageIndex > m_nFurthest) m_nFurthest = m_nStageIndex;
-    if (m_nFurthest > 0) m_saveData.Write(m_nFurthest, m_nStageIndex);
+    if (m_nFurthest > 0 && !m_saveData.GetPath().empty() &&
+        !m_saveData.Write(m_nFurthest, m_nStageIndex))
+        ReportSaveFailure();
 }
 
 void CStageSet::LoadProgress() {
     m_nFurthest = 0;
     m_nStageIndex = 0;
     m_saveData.Read(m_nFurthest, m_nStageIndex);
+    // A record deciphers to any numbers at all; below the first stage there is nothing to
+    // continue from, and the title could never start one.
+    if (m_nFurthest < 0) m_nFurthest = 0;
+    if (m_nStageIndex < 0) m_nStageIndex = 0;
     int count = GetStageCount();
     if (m_nFurthest > count || m_nStageIndex > count) {
         m_nFurthest = 0;

@@ -14,6 +14,21 @@
 #include "stage/ProjectDoc.h"
 #include "stage/SaveData.h"
 
+// A map of a stage set that says it belongs at another position in the set: playing it would
+// be refused, so the set is refused as a whole. Its message is the bad-stage-data text.
+class CStageNumberException : public CException {
+public:
+    CStageNumberException(int index, int stored);
+    int m_nIndex;   // where the map lies in the set
+    int m_nStored;  // where it says it belongs
+};
+
+// Reads every stage of the set once, as playing through it would: each map is unpacked and
+// loaded, and one whose stored stage number names another position is refused. Raises what
+// loading a stage raises for the first stage that fails, or CStageNumberException. A set
+// that passes can be played to its end without a load error.
+void CheckStages(CPackageReader& package, int stageCount);
+
 class CStageSet {
 public:
     CStageSet() = default;
@@ -22,7 +37,8 @@ public:
     virtual ~CStageSet() = default;
 
     // Opens the stage set at path: reads the whole file, binds the progress record to it,
-    // reads the package directory and the project, and loads the progress. Reports its own
+    // reads the package directory and the project, checks every stage (CheckStages), and
+    // loads the progress. Reports its own
     // errors through the host's message box: a missing file by its path and "が見つかりません"
     // (nothing else happens), any other failure by the read-error message and the error's own
     // text, after which errorStop is called and the set stays closed. Returns true when the
@@ -32,10 +48,11 @@ public:
     // reader, the unpacker and the map loader raise; a map that fails to load leaves map null.
     void LoadStage(int index, CRefPtr<CQuilEditDoc>& map);
     // Keeps the furthest stage reached up to date and writes the record once the player has
-    // gone beyond the first stage.
+    // gone beyond the first stage. A record that cannot be written is reported once per run
+    // (ReportSaveFailure); the game goes on without it.
     void SaveProgress();
     // Reads the record into the stage index and the furthest stage (both 0 without one, or
-    // when it names a stage beyond the set).
+    // when it names a stage beyond the set; a negative one is taken as 0).
     void LoadProgress();
 
     // The number of stages: the project's entries (0 while no project is loaded).

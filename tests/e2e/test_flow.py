@@ -21,7 +21,6 @@ QVLTOOL = os.environ.get("QV_QVLTOOL")
 READ_ERROR = "ファイルの読み込み中にエラーが発生しました\\n"
 BAD_STAGE_DATA = "ステージデータが異常です"
 END_OF_FILE = "予期しないファイルの終わりに達しました。"
-NO_ERROR_TEXT = "エラーが発生しました。"  # what the game says for an error without a text
 
 # 44.1 kHz, 16-bit stereo: what the sound output is opened with.
 AUDIO_BYTES_PER_SECOND = 44100 * 4
@@ -336,30 +335,29 @@ class DamagedStageSet(Session):
             return data[:first_stage[0] + first_stage[1] // 2]
 
         misplaced = self.build_set("misplaced", [with_stage_number(WAITING, 1), SELF_CLEARING])
+        # Every stage is read when the set opens, so damage to any of them is reported at once,
+        # before the title.
         cases = [
-            # (file, played from the title, message)
-            (self.edited(good, "magic", bad_magic), False, READ_ERROR),
-            (self.edited(good, "project", project_cut_short), False, READ_ERROR + END_OF_FILE),
-            (self.edited(good, "cut", first_stage_cut_off), True, NO_ERROR_TEXT),
-            (misplaced, True, BAD_STAGE_DATA),
+            # (file, message)
+            (self.edited(good, "magic", bad_magic), READ_ERROR),
+            (self.edited(good, "project", project_cut_short), READ_ERROR + END_OF_FILE),
+            (self.edited(good, "cut", first_stage_cut_off), READ_ERROR),
+            (misplaced, READ_ERROR + BAD_STAGE_DATA),
         ]
-        for path, from_title, message in cases:
+        for path, message in cases:
             name = os.path.basename(path)
             with self.subTest(name):
                 game = self.start(path, name=name)
                 try:
                     window = self.main_window(game)
                     x0, y0, _, _ = self.picture(window)
-                    if from_title:
-                        self.start_from_title(game, window)
                     self.wait_line(game, "message: %s: %s" % (e2e.TITLE, message))
                     self.dismiss_box(game, window)
                     self.wait_line(game, "error stop")
                     self.wait_line(game, "scene: CMessageScene")
                     self.assertEqual(len(self.lines(game, "message: ")), 1, game.output())
                     self.assertNotIn("scene: CPlayField", game.output())
-                    if not from_title:
-                        self.assertNotIn("scene: CTitleScene", game.output())
+                    self.assertNotIn("scene: CTitleScene", game.output())
 
                     # The framed message: a border, a plain field, and the text on it.
                     time.sleep(0.3)

@@ -379,7 +379,23 @@ TEST_F(StageFlow, PauseMenuTitleAndQuitGoWhereTheySay) {
     EXPECT_EQ(host.closeRequests, 1);
 }
 
-TEST_F(StageFlow, AMapClaimingAnotherPlaceInTheSetIsReportedAndStopsTheGame) {
+TEST_F(StageFlow, AMapClaimingAnotherPlaceIsRefusedWhenTheSetOpens) {
+    std::vector<CRefPtr<CQuilEditDoc>> maps = {MakeMap("a", 0), MakeMap("b", 1), MakeMap("c", 5)};
+    CStageSetFlow* set = InstallSet(WriteFile("bad.qvl", BuildSet(3, 2, "", maps)));
+    EXPECT_FALSE(set->m_pProject);
+    EXPECT_EQ(host.messages,
+              std::vector<std::string>{std::string(kReadErrorMessage) + kBadStageDataMessage});
+    EXPECT_TRUE(InErrorStop());
+}
+
+// The set is checked whole when it opens; should its bytes still change afterwards, a stage
+// in the wrong place is refused when it is played, and one that no longer loads ends in the
+// error stop.
+TEST_F(StageFlow, AStageThatGoesBadAfterTheOpenIsStillRefusedWhenPlayed) {
+    auto reopenAs = [](CStageSetFlow* set, std::vector<uint8_t> bytes) {
+        set->m_fileImage = CMemFile(std::move(bytes));
+        set->m_package.Open(&set->m_fileImage);
+    };
     struct Case {
         const char* what;
         int badStage;
@@ -391,8 +407,9 @@ TEST_F(StageFlow, AMapClaimingAnotherPlaceInTheSetIsReportedAndStopsTheGame) {
         SCOPED_TRACE(c.what);
         std::vector<CRefPtr<CQuilEditDoc>> maps = {MakeMap("a", 0), MakeMap("b", 1),
                                                    MakeMap("c", 2)};
+        CStageSetFlow* set = InstallSet(WriteFile("good.qvl", BuildSet(3, 2, "", maps)));
         maps[c.badStage]->m_nStageNumber = c.badStage == 0 ? 1 : 5;
-        InstallSet(WriteFile("bad.qvl", BuildSet(3, 2, "", maps)));
+        reopenAs(set, BuildSet(3, 2, "", maps));
         host.messages.clear();
         game.PostEvent(EV_START, c.start);
         for (int i = 0; i < c.nextStages; ++i) game.PostEvent(EV_NEXT_STAGE);
@@ -404,11 +421,11 @@ TEST_F(StageFlow, AMapClaimingAnotherPlaceInTheSetIsReportedAndStopsTheGame) {
         EXPECT_NE(dynamic_cast<CMessageScene*>(Current()), nullptr);
         game.GetSwitcher().Clear();
     }
-}
 
-TEST_F(StageFlow, AStageThatFailsToLoadEndsInTheErrorStop) {
-    // The project lists three stages; the package holds two.
-    InstallSet(WriteFile("short.qvl", BuildSet(3, 2, "", {MakeMap("a", 0), MakeMap("b", 1)})));
+    // The package now holds two of the project's three stages.
+    CStageSetFlow* set = InstallSet(WriteFile("three.qvl", ThreeStages()));
+    reopenAs(set, BuildSet(3, 2, "", {MakeMap("a", 0), MakeMap("b", 1)}));
+    host.messages.clear();
     game.PostEvent(EV_START, 1);
     ASSERT_NE(PendingField(), nullptr);
     game.PostEvent(EV_NEXT_STAGE);
@@ -559,12 +576,15 @@ TEST_F(StageFlow, AMissingSingleStageIsReportedAndOnlyQuitStillWorks) {
 }
 
 TEST_F(StageFlow, ASingleStageThatFailsToLoadRaisesAndHoldsNoMap) {
-    std::vector<uint8_t> bytes = StoreMapDocument(*MakeMap("cut", -1));
-    bytes.resize(bytes.size() / 2);
-    const std::string path = WriteFile("cut.qmp", bytes);
-    CSingleStageFlow single(&game);
-    EXPECT_THROW(single.OpenSingleStage(path), CArchiveException);
-    EXPECT_EQ(single.GetMap(), nullptr);
+    const std::vector<uint8_t> whole = StoreMapDocument(*MakeMap("cut", -1));
+    for (size_t percent : {10, 50, 90}) {
+        SCOPED_TRACE(percent);
+        const std::vector<uint8_t> cut(whole.begin(), whole.begin() + whole.size() * percent / 100);
+        const std::string path = WriteFile("cut.qmp", cut);
+        CSingleStageFlow single(&game);
+        EXPECT_THROW(single.OpenSingleStage(path), CArchiveException);
+        EXPECT_EQ(single.GetMap(), nullptr);
+    }
 }
 
 }  // namespace

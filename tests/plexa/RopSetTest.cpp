@@ -1,15 +1,23 @@
 #include "plexa/RopSet.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zlib.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <set>
 
 #include "PlexaTestSupport.h"
 #include "RopTestSupport.h"
 #include "plexa/Rop.h"
+#include "support/ReplaceSteps.h"
 
 namespace fs = std::filesystem;
 
@@ -56,6 +64,27 @@ protected:
     const Palette palette = GameLikePalette();
 };
 
+uint32_t Le32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+uint32_t Crc(const uint8_t* bytes, size_t n) {
+    return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(n)));
+}
+
+std::string TableName(int k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "trans%02d.rop", k);
+    return name;
+}
+
+std::set<std::string> FileNames(const fs::path& dir) {
+    std::set<std::string> names;
+    if (fs::exists(dir))
+        for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename());
+    return names;
+}
+
 bool SameTables(const RopSet& a, const RopSet& b) {
     for (int k = 0; k < 8; ++k)
         if (std::memcmp(a.tables[k], b.tables[k], kRopTableSize) != 0) return false;
@@ -75,18 +104,19 @@ TEST_F(RopSetTest, BuildsThenLoadsFromTheCache) {
     EXPECT_EQ(progress, Steps({1, 2, 3, 4, 5, 6}));
     EXPECT_TRUE(errors.empty());
 
+    // The key: 1000, 8, the palette, and each table's CRC-32.
     const std::vector<uint8_t> key = ReadBytes(dir / "keyfile.dat");
-    ASSERT_EQ(key.size(), 1032u);
+    ASSERT_EQ(key.size(), 1032u + 24u);
     EXPECT_EQ(std::vector<uint8_t>(key.begin(), key.begin() + 8),
               (std::vector<uint8_t>{0xE8, 0x03, 0, 0, 8, 0, 0, 0}));
     EXPECT_EQ(0, std::memcmp(key.data() + 8, palette.data(), 1024));
     for (int k = 1; k <= 6; ++k) {
-        char name[16];
-        std::snprintf(name, sizeof name, "trans%02d.rop", k);
-        const std::vector<uint8_t> file = ReadBytes(dir / name);
-        ASSERT_EQ(file.size(), static_cast<size_t>(kRopTableSize)) << name;
-        EXPECT_EQ(0, std::memcmp(file.data(), first.tables[k], kRopTableSize)) << name;
+        const std::vector<uint8_t> file = ReadBytes(dir / TableName(k));
+        ASSERT_EQ(file.size(), static_cast<size_t>(kRopTableSize)) << k;
+        EXPECT_EQ(0, std::memcmp(file.data(), first.tables[k], kRopTableSize)) << k;
+        EXPECT_EQ(Le32(key.data() + 1032 + 4 * (k - 1)), Crc(file.data(), file.size())) << k;
     }
+    EXPECT_EQ(FileNames(dir).size(), 7u) << "nothing but the key and the six tables";
 
     RopSet second;
     Build(second, palette);
@@ -148,6 +178,52 @@ TEST_F(RopSetTest, InvalidCacheIsRebuilt) {
              WriteBytes(d / "keyfile.dat", key);
          },
          Steps({1, 2, 3, 4, 5, 6})},
+        {"a key of random bytes",
+         [](const fs::path& d) {
+             std::mt19937 rng(5);
+             std::vector<uint8_t> key(1056);
+             for (auto& b : key) b = static_cast<uint8_t>(rng());
+             WriteBytes(d / "keyfile.dat", key);
+         },
+         Steps({1, 2, 3, 4, 5, 6})},
+        {"a key with huge and negative numbers",
+         [](const fs::path& d) {
+             std::vector<uint8_t> key = ReadBytes(d / "keyfile.dat");
+             for (int i = 0; i < 8; ++i) key[i] = 0xFF;  // 4294967295 and -1
+             WriteBytes(d / "keyfile.dat", key);
+         },
+         Steps({1, 2, 3, 4, 5, 6})},
+        {"a key without the checksums",
+         [](const fs::path& d) {
+             std::vector<uint8_t> key = ReadBytes(d / "keyfile.dat");
+             key.resize(1032);
+             WriteBytes(d / "keyfile.dat", key);
+         },
+         Steps({1, 2, 3, 4, 5, 6})},
+        {"a table of the right size with other content",
+         [](const fs::path& d) {
+             std::vector<uint8_t> t = ReadBytes(d / "trans05.rop");
+             t[40000] ^= 0x10;
+             WriteBytes(d / "trans05.rop", t);
+         },
+         Steps({5})},
+        {"a table of random bytes",
+         [](const fs::path& d) {
+             std::mt19937 rng(6);
+             std::vector<uint8_t> t(kRopTableSize);
+             for (auto& b : t) b = static_cast<uint8_t>(rng());
+             WriteBytes(d / "trans01.rop", t);
+         },
+         Steps({1})},
+        {"a damaged checksum",
+         [](const fs::path& d) {
+             std::vector<uint8_t> key = ReadBytes(d / "keyfile.dat");
+             key[1032 + 4 * 1] ^= 0x01;  // table 2's
+             WriteBytes(d / "keyfile.dat", key);
+         },
+         Steps({2})},
+        {"an empty table", [](const fs::path& d) { WriteBytes(d / "trans04.rop", {}); },
+         Steps({4})},
         {"a short key",
          [](const fs::path& d) {
              std::vector<uint8_t> key = ReadBytes(d / "keyfile.dat");
@@ -199,7 +275,7 @@ TEST_F(RopSetTest, AnotherPaletteReplacesTheCache) {
     EXPECT_EQ(progress, Steps({1, 2, 3, 4, 5, 6}));
     EXPECT_FALSE(SameTables(a, b));
     const std::vector<uint8_t> key = ReadBytes(dir / "keyfile.dat");
-    ASSERT_EQ(key.size(), 1032u);
+    ASSERT_EQ(key.size(), 1056u);
     EXPECT_EQ(0, std::memcmp(key.data() + 8, grey.data(), 1024));
     EXPECT_EQ(0, std::memcmp(ReadBytes(dir / "trans04.rop").data(), b.tables[4], kRopTableSize));
 }
@@ -239,6 +315,92 @@ TEST_F(RopSetTest, NoKeyWhileATableIsNotOnDisk) {
     EXPECT_EQ(errors[0], PlexaErrorText(PLEXA_ERR_FILE_OPEN, (dir / "trans04.rop").string()));
     EXPECT_FALSE(fs::exists(dir / "keyfile.dat"));
     EXPECT_TRUE(SameTables(reference, set));
+}
+
+// A full disk or a folder that refuses new files: one error -4, the computed tables all the
+// same, and no file left behind, whole or in part.
+TEST_F(RopSetTest, AFullDiskOrReadOnlyFolderReportsOnceAndLeavesNothing) {
+    RopSet reference;
+    Build(reference, palette);
+    const struct {
+        const char* what;
+        ReplaceStep step;
+        int err;
+    } cases[] = {{"full disk", ReplaceStep::HalfWritten, ENOSPC},
+                 {"read-only folder", ReplaceStep::Created, EACCES}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        errors.clear();
+        RopSet set;
+        {
+            replacetest::FailingWrites failing(c.step, c.err);
+            Build(set, palette);
+        }
+        EXPECT_EQ(progress, Steps({1, 2, 3, 4, 5, 6}));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], PlexaErrorText(PLEXA_ERR_FILE_OPEN, (dir / "trans01.rop").string()));
+        EXPECT_TRUE(FileNames(dir).empty());
+        EXPECT_TRUE(SameTables(reference, set));
+    }
+}
+
+// A build killed at any point of writing a table or the key leaves each file as it was or as
+// it should be, never cut short and never gone; the next build mends whatever is still wrong.
+TEST_F(RopSetTest, ABuildKilledAtAnyPointLeavesWholeFiles) {
+    RopSet reference;
+    Build(reference, palette);
+    const std::vector<uint8_t> goodKey = ReadBytes(dir / "keyfile.dat");
+    const std::vector<uint8_t> goodTable = ReadBytes(dir / "trans06.rop");
+    // Table 6 of the right size but the wrong content, and a key whose checksum for it is
+    // wrong as well: the build computes table 6 and writes both files.
+    const std::vector<uint8_t> badTable(kRopTableSize, 0);
+    std::vector<uint8_t> badKey = goodKey;
+    badKey[1032 + 4 * 5] ^= 0x5A;
+    for (const char* file : {"/trans06.rop", "/keyfile.dat"}) {
+        for (ReplaceStep step : replacetest::kAllSteps) {
+            SCOPED_TRACE(std::string(file) + " " + replacetest::StepName(step));
+            WriteBytes(dir / "trans06.rop", badTable);
+            WriteBytes(dir / "keyfile.dat", badKey);
+            ASSERT_TRUE(replacetest::KilledAt(step, file, [&] {
+                RopSet set;
+                set.Build(palette.data(), dir.string() + "/", {});
+            }));
+            const std::vector<uint8_t> table = ReadBytes(dir / "trans06.rop");
+            const std::vector<uint8_t> key = ReadBytes(dir / "keyfile.dat");
+            EXPECT_TRUE(table == badTable || table == goodTable);
+            EXPECT_TRUE(key == badKey || key == goodKey);
+            const bool tableDone =
+                std::string(file) == "/keyfile.dat" || step == ReplaceStep::Renamed;
+            EXPECT_EQ(table == goodTable, tableDone);
+            for (int k = 1; k <= 5; ++k)
+                EXPECT_EQ(0, std::memcmp(ReadBytes(dir / TableName(k)).data(), reference.tables[k],
+                                         kRopTableSize));
+        }
+    }
+    RopSet mended;
+    Build(mended, palette);
+    EXPECT_TRUE(SameTables(reference, mended));
+    EXPECT_EQ(ReadBytes(dir / "keyfile.dat"), goodKey);
+}
+
+// The temporary files of killed writes go at the next build, once they are old enough that no
+// write can still be under way; anything else in the folder stays.
+TEST_F(RopSetTest, TheNextBuildClearsTheFolderOfKilledWrites) {
+    RopSet first;
+    Build(first, palette);
+    const timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 600, 0}};
+    for (const char* name : {".trans03.rop.Zx81Qa", ".keyfile.dat.0a0B0c", "notes.txt"}) {
+        WriteBytes(dir / name, {1, 2, 3});
+        ASSERT_EQ(utimensat(AT_FDCWD, (dir / name).c_str(), old, 0), 0);
+    }
+    WriteBytes(dir / ".trans04.rop.Zx81Qb", {1});  // just now: perhaps still being written
+    RopSet second;
+    Build(second, palette);
+    EXPECT_TRUE(progress.empty());
+    std::set<std::string> expected = {"keyfile.dat", "notes.txt", ".trans04.rop.Zx81Qb"};
+    for (int k = 1; k <= 6; ++k) expected.insert(TableName(k));
+    EXPECT_EQ(FileNames(dir), expected);
 }
 
 TEST(RopSetSelect, OpacityPicksATable) {

@@ -46,38 +46,41 @@ TEST(PackageReader, HeaderFaultsAreRefused) {
 }
 
 TEST(PackageReader, ADirectoryOrEntryPastTheEndIsRefused) {
-    // Count 2 but room for one record only.
-    EXPECT_FALSE(Opens(Header(2).U32(0).U32(0).U32(0).U32(0).v));
-    // A count so large that 16 × count overflows 32 bits.
-    EXPECT_FALSE(Opens(Header(0x10000001).U32(0).U32(0).U32(0).U32(0).v));
+    // One record with the given size and offset, then four bytes of data.
+    auto oneEntry = [](uint32_t size, uint32_t offset) {
+        return Header(1).U32(7).U32(size).U32(offset).U32(0).Text("abcd").v;
+    };
+    EXPECT_TRUE(Opens(oneEntry(4, 0))) << "fits exactly";
+    EXPECT_TRUE(Opens(oneEntry(0, 4))) << "an empty entry at the very end";
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } refused[] = {
+        {"count 2, room for one record", Header(2).U32(0).U32(0).U32(0).U32(0).v},
+        {"16 x count overflows 32 bits", Header(0x10000001).U32(0).U32(0).U32(0).U32(0).v},
+        {"one byte too long", oneEntry(5, 0)},
+        {"starts one byte late", oneEntry(4, 1)},
+        {"offset far beyond the end", oneEntry(1, 0xFFFFFFFF)},
+        {"offset + size wraps 32 bits", oneEntry(0x10, 0xFFFFFFF8)},
+        // Only the game's own entries are ever read, but any entry past the end means the
+        // file was cut short.
+        {"an unused entry past the end",
+         Header(2).U32(0).U32(4).U32(0).U32(0).U32(99).U32(8).U32(0).U32(0).Text("abcd").v},
+    };
+    for (const auto& c : refused) EXPECT_FALSE(Opens(c.bytes)) << c.what;
 
-    auto bytes = Header(3)
-                     .U32(1)
-                     .U32(4)
-                     .U32(0)
-                     .U32(0)  // fits exactly
-                     .U32(2)
-                     .U32(5)
-                     .U32(0)
-                     .U32(0)  // one byte too long
-                     .U32(3)
-                     .U32(1)
-                     .U32(0xFFFFFFFF)
-                     .U32(0)  // offset far beyond the end
-                     .Text("abcd")
-                     .v;
-    CMemFile file(bytes.data(), bytes.size());
+    // A file that shrinks once the directory was read is still never read past its end.
+    auto bytes = oneEntry(4, 0);
+    CMemFile file(bytes);
     CPackageReader reader;
     reader.Open(&file);
-    EXPECT_EQ(Entry(reader, 1), (std::vector<uint8_t>{'a', 'b', 'c', 'd'}));
+    file = CMemFile(std::vector<uint8_t>(bytes.begin(), bytes.end() - 1));
     CMemFile out;
-    EXPECT_THROW(reader.ReadEntry(2, &out), CPackageException);
+    EXPECT_THROW(reader.ReadEntry(7, &out), CPackageException);
     EXPECT_FALSE(reader.IsOpen());
     // Once a read has failed, every later one fails too.
-    EXPECT_THROW(reader.ReadEntry(1, &out), CPackageException);
-
-    reader.Open(&file);
-    EXPECT_THROW(reader.ReadEntry(3, &out), CPackageException);
+    file = CMemFile(bytes);
+    EXPECT_THROW(reader.ReadEntry(7, &out), CPackageException);
 }
 
 TEST(PackageReader, EntriesAreFoundByIdWhereverTheyLie) {

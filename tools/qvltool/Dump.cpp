@@ -8,6 +8,7 @@
 #include "stage/Package.h"
 #include "stage/ProjectDoc.h"
 #include "stage/SaveData.h"
+#include "stage/StageSet.h"
 
 namespace {
 
@@ -85,6 +86,8 @@ std::string StageSetJson(const std::vector<uint8_t>& bytes) {
         CArchive ar(file, CArchive::load);
         doc.Serialize(ar);
     }
+    // A set the game would refuse at open is damaged here too, for the same reasons.
+    CheckStages(package, doc.GetStageCount());
     out += ",\"stages\":[";
     for (int i = 0; i < doc.GetStageCount(); ++i) {
         if (i) out += ',';

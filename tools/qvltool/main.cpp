@@ -19,6 +19,7 @@
 #include "stage/Package.h"
 #include "stage/Profile.h"
 #include "stage/ProjectDoc.h"
+#include "stage/StageSet.h"
 
 namespace {
 
@@ -87,6 +88,10 @@ void PrintHelp() {
 struct Failed {};
 
 std::string ErrorText(const CException& e) {
+    if (const auto* misplaced = dynamic_cast<const CStageNumberException*>(&e))
+        return "stage " + std::to_string(misplaced->m_nIndex) +
+               " (counted from 0) has stage-number " + std::to_string(misplaced->m_nStored) +
+               ": the game refuses the set";
     std::string text = e.GetErrorMessage();
     if (text.empty())
         text =

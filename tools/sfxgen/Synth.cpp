@@ -234,9 +234,11 @@ Effect ParseEffect(const std::string& text, const std::string& name) {
             }
             if (!(fields >> a)) throw std::invalid_argument(word + " needs a value");
             if (word == "rate") {
-                e.rate = int(ParseNumber(a, word));
-                if (e.rate != 22050 && e.rate != 44100)
+                // Compared before the conversion: a number beyond int has no int value.
+                const double rate = ParseNumber(a, word);
+                if (rate != 22050 && rate != 44100)
                     throw std::invalid_argument("rate is 22050 or 44100");
+                e.rate = int(rate);
             } else if (word == "length") {
                 e.length = Ranged(a, word, 0.01, 30);
             } else if (word == "peak") {

@@ -176,12 +176,27 @@ TEST_F(Qvltool, DumpsStageSets) {
     expect.pop_back();  // the map's line end
     EXPECT_EQ(r.out, expect + "]}\n");
 
-    // A set whose project lists a stage the package lacks does not dump.
-    auto missing = fixtures::StageSet(fixtures::Project4({"one", "two"}), {map});
-    Result bad = Dump(missing, "missing.qvl");
-    EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.out, "");
-    EXPECT_NE(bad.err.find("damaged stage-set package"), std::string::npos) << bad.err;
+    // What the game refuses to open does not dump either.
+    auto two = fixtures::Project4({"one", "two"});
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* says;
+    } refused[] = {
+        {"a stage the package lacks", fixtures::StageSet(two, {map}), "damaged stage-set package"},
+        {"cut short", std::vector<uint8_t>(set.begin(), set.end() - 1),
+         "damaged stage-set package"},
+        {"a stage claiming another place",
+         fixtures::StageSet(two,
+                            {fixtures::Map4(2, 1, 0), fixtures::Map4(2, 1, 0, "", 0, 0, 0, 5)}),
+         "stage 1 (counted from 0) has stage-number 5"},
+    };
+    for (const auto& c : refused) {
+        Result bad = Dump(c.bytes, "bad.qvl");
+        EXPECT_EQ(bad.status, 1) << c.what;
+        EXPECT_EQ(bad.out, "") << c.what;
+        EXPECT_NE(bad.err.find(c.says), std::string::npos) << c.what << ": " << bad.err;
+    }
 }
 
 TEST_F(Qvltool, ReportsFaultsInStageTextsByLineAndColumn) {

@@ -143,12 +143,14 @@ TEST(Synth, RefusesBadParameterFilesNamingTheLine) {
         const char* where;
     };
     const Case bad[] = {
-        {"", "t: no voices"},        {"rate 8000\nvoice", "t:1"},
-        {"voice wave=organ", "t:1"}, {"voice freq=-5", "t:1"},
-        {"voice freq=abc", "t:1"},   {"voice dur", "t:1"},
-        {"voice colour=red", "t:1"}, {"# fine\npeak 2\nvoice", "t:2"},
-        {"voice\necho 0.1", "t:2"},  {"voice\nlength 1 2", "t:2"},
-        {"voice\ntempo 120", "t:2"}, {"voice notes=C4,Q4", "t:1"},
+        {"", "t: no voices"},           {"rate 8000\nvoice", "t:1"},
+        {"voice wave=organ", "t:1"},    {"voice freq=-5", "t:1"},
+        {"voice freq=abc", "t:1"},      {"voice dur", "t:1"},
+        {"voice colour=red", "t:1"},    {"# fine\npeak 2\nvoice", "t:2"},
+        {"voice\necho 0.1", "t:2"},     {"voice\nlength 1 2", "t:2"},
+        {"voice\ntempo 120", "t:2"},    {"voice notes=C4,Q4", "t:1"},
+        {"rate 2e10\nvoice", "t:1"},    {"rate -1e300\nvoice", "t:1"},
+        {"rate 22050.5\nvoice", "t:1"},
     };
     for (const Case& c : bad) {
         try {

@@ -1,0 +1,135 @@
+#include "base/FileReplace.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "base/Paths.h"
+
+namespace {
+
+ReplaceHook& Hook() {
+    static ReplaceHook hook;
+    return hook;
+}
+
+// 0, or the errno the hook wants the step to fail with.
+int AtStep(ReplaceStep step, const std::string& path) {
+    const ReplaceHook& hook = Hook();
+    return hook ? hook(step, path) : 0;
+}
+
+bool WriteAll(int fd, const char* p, size_t left) {
+    while (left > 0) {
+        ssize_t n = write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Whether name is "." + something ending with suffix + "." + six letters or digits, as
+// mkstemp fills in the temporary names.
+bool IsReplacementName(std::string_view name, std::string_view suffix) {
+    constexpr size_t kTail = 7;  // "." and the six characters
+    if (name.size() < 1 + suffix.size() + kTail || name.front() != '.') return false;
+    std::string_view tail = name.substr(name.size() - kTail);
+    if (tail.front() != '.') return false;
+    for (char c : tail.substr(1)) {
+        const bool alnum =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!alnum) return false;
+    }
+    std::string_view base = name.substr(1, name.size() - 1 - kTail);
+    return !base.empty() && base.ends_with(suffix);
+}
+
+}  // namespace
+
+void SetReplaceFileHook(ReplaceHook hook) {
+    Hook() = std::move(hook);
+}
+
+bool ReplaceFileAtomically(const std::string& path, const void* data, size_t size,
+                           std::string* error) {
+    auto fail = [&](const char* what, int err) {
+        if (error) *error = path + ": " + what + ": " + std::strerror(err);
+        return false;
+    };
+    std::string dir = GetDirectoryPart(path);
+    std::string name = GetFileNamePart(path);
+    std::string temp =
+        (dir.empty() ? std::string() : AddTrailingBackslash(dir)) + "." + name + ".XXXXXX";
+    std::vector<char> templ(temp.begin(), temp.end());
+    templ.push_back('\0');
+    int fd = mkstemp(templ.data());
+    if (fd < 0) return fail("一時ファイルを作成できません", errno);
+    auto abandon = [&](const char* what, int err) {
+        close(fd);
+        unlink(templ.data());
+        return fail(what, err);
+    };
+
+    if (int err = AtStep(ReplaceStep::Created, path)) return abandon("書き込めません", err);
+    mode_t mode = 0644;
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    if (fchmod(fd, mode) != 0) return abandon("属性を設定できません", errno);
+
+    const char* p = static_cast<const char*>(data);
+    const size_t half = size / 2;
+    if (!WriteAll(fd, p, half)) return abandon("書き込めません", errno);
+    if (int err = AtStep(ReplaceStep::HalfWritten, path)) return abandon("書き込めません", err);
+    if (!WriteAll(fd, p + half, size - half)) return abandon("書き込めません", errno);
+    if (int err = AtStep(ReplaceStep::Written, path)) return abandon("書き込めません", err);
+    if (fsync(fd) != 0) return abandon("書き込めません", errno);
+    if (close(fd) != 0) {
+        int err = errno;
+        unlink(templ.data());
+        return fail("書き込めません", err);
+    }
+    if (int err = AtStep(ReplaceStep::Synced, path)) {
+        unlink(templ.data());
+        return fail("置き換えられません", err);
+    }
+    if (rename(templ.data(), path.c_str()) != 0) {
+        int err = errno;
+        unlink(templ.data());
+        return fail("置き換えられません", err);
+    }
+    AtStep(ReplaceStep::Renamed, path);
+    // The rename itself reaches the disk once the folder is synced.
+    int dfd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
+    }
+    return true;
+}
+
+void RemoveStaleReplacements(const std::string& dir, std::string_view suffix) {
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return;
+    const time_t now = std::time(nullptr);
+    const std::string prefix = dir.empty() ? std::string() : AddTrailingBackslash(dir);
+    while (const dirent* e = readdir(d)) {
+        if (!IsReplacementName(e->d_name, suffix)) continue;
+        const std::string path = prefix + e->d_name;
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (now - st.st_mtime < 60) continue;
+        unlink(path.c_str());
+    }
+    closedir(d);
+}
