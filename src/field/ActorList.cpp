@@ -5,7 +5,8 @@
 namespace {
 
 // Drops the actors that are not alive, releasing each as it is met; the rest keep their order.
-void RemoveDead(std::vector<CRefPtr<CActor>>& actors) {
+// Whether any was dropped.
+bool RemoveDead(std::vector<CRefPtr<CActor>>& actors) {
     size_t kept = 0;
     for (size_t i = 0; i < actors.size(); ++i) {
         if (actors[i]->alive) {
@@ -15,7 +16,9 @@ void RemoveDead(std::vector<CRefPtr<CActor>>& actors) {
             actors[i] = nullptr;
         }
     }
+    const bool dropped = kept != actors.size();
     actors.resize(kept);
+    return dropped;
 }
 
 void ReleaseAll(std::vector<CRefPtr<CActor>>& actors) {
@@ -35,8 +38,9 @@ void CActorList::AddSpawned(CActor* actor) {
 }
 
 void CActorList::Merge() {
-    RemoveDead(m_live);
+    const bool dropped = RemoveDead(m_live);
     RemoveDead(m_spawned);
+    if (dropped || !m_spawned.empty()) ++m_revision;
     m_live.insert(m_live.end(), std::make_move_iterator(m_spawned.begin()),
                   std::make_move_iterator(m_spawned.end()));
     m_spawned.clear();

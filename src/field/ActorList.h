@@ -8,6 +8,7 @@
 // Both arrays hold one reference to each actor; dead actors leave at the next merge.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "base/RefObject.h"
@@ -46,9 +47,14 @@ public:
     const std::vector<CRefPtr<CActor>>& GetLive() const { return m_live; }
     const std::vector<CRefPtr<CActor>>& GetSpawned() const { return m_spawned; }
 
+    // Changes whenever live does (a merge that dropped or added an actor), so that what is
+    // worked out from live can be kept until then.
+    uint64_t Revision() const { return m_revision; }
+
 private:
     std::vector<CRefPtr<CActor>> m_live;
     std::vector<CRefPtr<CActor>> m_spawned;
+    uint64_t m_revision = 0;
 };
 
 // A list of one kind of actor, handing its actors out as that kind.
