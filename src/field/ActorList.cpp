@@ -2,24 +2,24 @@
 
 #include <iterator>
 
-namespace {
-
-// Drops the actors that are not alive, releasing each as it is met; the rest keep their order.
-// Whether any was dropped.
-bool RemoveDead(std::vector<CRefPtr<CActor>>& actors) {
-    size_t kept = 0;
-    for (size_t i = 0; i < actors.size(); ++i) {
-        if (actors[i]->alive) {
-            if (kept != i) actors[kept] = std::move(actors[i]);
-            ++kept;
-        } else {
+bool RemoveDeadActors(std::vector<CRefPtr<CActor>>& actors) {
+    // Most sweeps find nobody dead: look first, move nothing until the first dead one.
+    size_t i = 0;
+    const size_t n = actors.size();
+    while (i < n && actors[i]->alive) ++i;
+    if (i == n) return false;
+    size_t kept = i;
+    for (; i < n; ++i) {
+        if (actors[i]->alive)
+            actors[kept++] = std::move(actors[i]);
+        else
             actors[i] = nullptr;
-        }
     }
-    const bool dropped = kept != actors.size();
     actors.resize(kept);
-    return dropped;
+    return true;
 }
+
+namespace {
 
 void ReleaseAll(std::vector<CRefPtr<CActor>>& actors) {
     for (CRefPtr<CActor>& a : actors) a = nullptr;
@@ -38,12 +38,22 @@ void CActorList::AddSpawned(CActor* actor) {
 }
 
 void CActorList::Merge() {
-    const bool dropped = RemoveDead(m_live);
-    RemoveDead(m_spawned);
-    if (dropped || !m_spawned.empty()) ++m_revision;
-    m_live.insert(m_live.end(), std::make_move_iterator(m_spawned.begin()),
-                  std::make_move_iterator(m_spawned.end()));
-    m_spawned.clear();
+    // Live actors were all alive when they joined; unless some actor has died since the last
+    // sweep, none of them can be dead now.
+    const uint64_t deaths = CAliveFlag::Deaths();
+    bool changed = false;
+    if (deaths != m_deathsSwept) {
+        m_deathsSwept = deaths;
+        changed = RemoveDeadActors(m_live);
+    }
+    if (!m_spawned.empty()) {
+        RemoveDeadActors(m_spawned);
+        m_live.insert(m_live.end(), std::make_move_iterator(m_spawned.begin()),
+                      std::make_move_iterator(m_spawned.end()));
+        changed = true;
+        m_spawned.clear();
+    }
+    if (changed) ++m_revision;
 }
 
 void CActorList::UpdateAll() {

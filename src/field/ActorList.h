@@ -55,7 +55,12 @@ private:
     std::vector<CRefPtr<CActor>> m_live;
     std::vector<CRefPtr<CActor>> m_spawned;
     uint64_t m_revision = 0;
+    uint64_t m_deathsSwept = 0;  // CAliveFlag::Deaths() when live was last swept
 };
+
+// Drops the actors that are not alive, releasing each as it is met; the rest keep their order.
+// Whether any was dropped.
+bool RemoveDeadActors(std::vector<CRefPtr<CActor>>& actors);
 
 // A list of one kind of actor, handing its actors out as that kind.
 template <class T>
