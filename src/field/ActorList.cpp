@@ -37,9 +37,7 @@ void CActorList::AddSpawned(CActor* actor) {
     if (actor) m_spawned.emplace_back(actor);
 }
 
-void CActorList::Merge() {
-    // Live actors were all alive when they joined; unless some actor has died since the last
-    // sweep, none of them can be dead now.
+void CActorList::MergeChanges() {
     const uint64_t deaths = CAliveFlag::Deaths();
     bool changed = false;
     if (deaths != m_deathsSwept) {

@@ -27,8 +27,12 @@ public:
     // reference and appends the actor to spawned.
     void AddSpawned(CActor* actor);
     // Start of a tick: drops the dead from live, then from spawned (releasing each), and moves
-    // what is left of spawned to the end of live, in order.
-    void Merge();
+    // what is left of spawned to the end of live, in order. Live actors were all alive when
+    // they joined, so with nothing spawned and no actor dead since the last sweep there is
+    // nothing to do.
+    void Merge() {
+        if (!m_spawned.empty() || CAliveFlag::Deaths() != m_deathsSwept) MergeChanges();
+    }
     // Update() on every alive actor of live, in order.
     void UpdateAll();
 
@@ -52,6 +56,8 @@ public:
     uint64_t Revision() const { return m_revision; }
 
 private:
+    void MergeChanges();
+
     std::vector<CRefPtr<CActor>> m_live;
     std::vector<CRefPtr<CActor>> m_spawned;
     uint64_t m_revision = 0;

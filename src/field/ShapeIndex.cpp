@@ -9,11 +9,6 @@ constexpr int64_t kWidestFiled = 4 * CColumnIndex::kColumnWidth;
 
 }  // namespace
 
-WorldBox BoxAt(const BoundingBox& box, Vec2i position) {
-    return {int64_t{box.left} + position.x, int64_t{box.top} + position.y,
-            int64_t{box.right} + position.x, int64_t{box.bottom} + position.y};
-}
-
 Reach ReachOf(const CShape& shape, Vec2i position, Vec2i motion) {
     const BoundingBox& b = shape.GetBoundingBox();
     Reach r;

@@ -29,8 +29,8 @@
 class CBlock;
 class CPathActor;
 
-// A box in world units, edges included. Wide integers, so that a shape's box placed anywhere
-// a position can be never overflows.
+// A box in world units, edges included, in wide integers: a shape's box placed at any position
+// fits.
 struct WorldBox {
     int64_t left = 0;
     int64_t top = 0;
@@ -44,7 +44,10 @@ struct WorldBox {
 };
 
 // A shape's bounding box placed at position.
-WorldBox BoxAt(const BoundingBox& box, Vec2i position);
+inline WorldBox BoxAt(const BoundingBox& box, Vec2i position) {
+    return {int64_t{box.left} + position.x, int64_t{box.top} + position.y,
+            int64_t{box.right} + position.x, int64_t{box.bottom} + position.y};
+}
 
 // Where a moving shape can reach in one step: its box at its position, stretched by the
 // motion. A shape whose box is empty or unbounded is compared unplaced by the swept test, so
