@@ -1,5 +1,7 @@
 #include "field/ShapeIndex.h"
 
+#include <algorithm>
+
 #include "field/StageObjects.h"
 
 namespace {

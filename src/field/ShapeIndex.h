@@ -16,7 +16,6 @@
 // (an actor on a path) is handed out on every query, to be tested where it is at that moment.
 // A filed actor is assumed to stay where it was filed for as long as the list is unchanged.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -127,9 +126,6 @@ public:
         }
     }
 
-    size_t Count() const { return m_count; }
-    const std::vector<uint32_t>& Always() const { return m_always; }
-
 private:
     // The filed positions whose box overlaps box, ascending.
     void CollectFiled(const WorldBox& box, CCandidates& out) const;
@@ -171,9 +167,6 @@ public:
             if (a->alive) f(*a);
         });
     }
-
-    // The index as last filed, for tests.
-    const CColumnIndex& Index() const { return m_index; }
 
 private:
     void File(const CShape* shared) const {
