@@ -20,12 +20,39 @@
 //
 // Actors are not copied, and all of this runs on the game thread.
 
+#include <atomic>
 #include <concepts>
+#include <cstdint>
 #include <memory>
 
 #include "base/RefObject.h"
 #include "field/PlayFieldBase.h"
 #include "geometry/Vector.h"
+
+// The alive flag: true at construction; an actor dies when it is set false. Lists and the draw
+// queue keep their dead until their next sweep, and a sweep looks at every actor it holds; so
+// that it can be passed over when no actor has died since it last ran, every fall of a flag
+// from true to false is counted, on all threads together.
+class CAliveFlag {
+public:
+    CAliveFlag() = default;
+    CAliveFlag(const CAliveFlag&) = delete;
+    CAliveFlag& operator=(const CAliveFlag&) = delete;
+
+    operator bool() const { return m_alive; }
+    CAliveFlag& operator=(bool alive) {
+        if (m_alive && !alive) s_deaths.fetch_add(1, std::memory_order_relaxed);
+        m_alive = alive;
+        return *this;
+    }
+
+    // Deaths so far: when it reads the same as at a sweep's start, nothing has died since.
+    static uint64_t Deaths() { return s_deaths.load(std::memory_order_relaxed); }
+
+private:
+    bool m_alive = true;
+    static inline std::atomic<uint64_t> s_deaths{0};
+};
 
 class CActor : public CRefObject {
 public:
@@ -40,7 +67,7 @@ public:
     // Draws into the display. The base draws nothing.
     virtual void Draw();
 
-    bool alive = true;
+    CAliveFlag alive;
     int age = 0;
 };
 

@@ -2,21 +2,24 @@
 
 #include <iterator>
 
-namespace {
-
-// Drops the actors that are not alive, releasing each as it is met; the rest keep their order.
-void RemoveDead(std::vector<CRefPtr<CActor>>& actors) {
-    size_t kept = 0;
-    for (size_t i = 0; i < actors.size(); ++i) {
-        if (actors[i]->alive) {
-            if (kept != i) actors[kept] = std::move(actors[i]);
-            ++kept;
-        } else {
+bool RemoveDeadActors(std::vector<CRefPtr<CActor>>& actors) {
+    // Most sweeps find nobody dead: look first, move nothing until the first dead one.
+    size_t i = 0;
+    const size_t n = actors.size();
+    while (i < n && actors[i]->alive) ++i;
+    if (i == n) return false;
+    size_t kept = i;
+    for (; i < n; ++i) {
+        if (actors[i]->alive)
+            actors[kept++] = std::move(actors[i]);
+        else
             actors[i] = nullptr;
-        }
     }
     actors.resize(kept);
+    return true;
 }
+
+namespace {
 
 void ReleaseAll(std::vector<CRefPtr<CActor>>& actors) {
     for (CRefPtr<CActor>& a : actors) a = nullptr;
@@ -34,12 +37,21 @@ void CActorList::AddSpawned(CActor* actor) {
     if (actor) m_spawned.emplace_back(actor);
 }
 
-void CActorList::Merge() {
-    RemoveDead(m_live);
-    RemoveDead(m_spawned);
-    m_live.insert(m_live.end(), std::make_move_iterator(m_spawned.begin()),
-                  std::make_move_iterator(m_spawned.end()));
-    m_spawned.clear();
+void CActorList::MergeChanges() {
+    const uint64_t deaths = CAliveFlag::Deaths();
+    bool changed = false;
+    if (deaths != m_deathsSwept) {
+        m_deathsSwept = deaths;
+        changed = RemoveDeadActors(m_live);
+    }
+    if (!m_spawned.empty()) {
+        RemoveDeadActors(m_spawned);
+        m_live.insert(m_live.end(), std::make_move_iterator(m_spawned.begin()),
+                      std::make_move_iterator(m_spawned.end()));
+        changed = true;
+        m_spawned.clear();
+    }
+    if (changed) ++m_revision;
 }
 
 void CActorList::UpdateAll() {

@@ -8,6 +8,7 @@
 // Both arrays hold one reference to each actor; dead actors leave at the next merge.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "base/RefObject.h"
@@ -26,8 +27,12 @@ public:
     // reference and appends the actor to spawned.
     void AddSpawned(CActor* actor);
     // Start of a tick: drops the dead from live, then from spawned (releasing each), and moves
-    // what is left of spawned to the end of live, in order.
-    void Merge();
+    // what is left of spawned to the end of live, in order. Live actors were all alive when
+    // they joined, so with nothing spawned and no actor dead since the last sweep there is
+    // nothing to do.
+    void Merge() {
+        if (!m_spawned.empty() || CAliveFlag::Deaths() != m_deathsSwept) MergeChanges();
+    }
     // Update() on every alive actor of live, in order.
     void UpdateAll();
 
@@ -46,10 +51,22 @@ public:
     const std::vector<CRefPtr<CActor>>& GetLive() const { return m_live; }
     const std::vector<CRefPtr<CActor>>& GetSpawned() const { return m_spawned; }
 
+    // Changes whenever live does (a merge that dropped or added an actor), so that what is
+    // worked out from live can be kept until then.
+    uint64_t Revision() const { return m_revision; }
+
 private:
+    void MergeChanges();
+
     std::vector<CRefPtr<CActor>> m_live;
     std::vector<CRefPtr<CActor>> m_spawned;
+    uint64_t m_revision = 0;
+    uint64_t m_deathsSwept = 0;  // CAliveFlag::Deaths() when live was last swept
 };
+
+// Drops the actors that are not alive, releasing each as it is met; the rest keep their order.
+// Whether any was dropped.
+bool RemoveDeadActors(std::vector<CRefPtr<CActor>>& actors);
 
 // A list of one kind of actor, handing its actors out as that kind.
 template <class T>

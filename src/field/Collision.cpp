@@ -3,6 +3,7 @@
 #include "field/Ball.h"
 #include "field/PlayField.h"
 #include "field/Player.h"
+#include "field/ShapeIndex.h"
 #include "field/StageObjects.h"
 
 void MoveHandler::Run() {
@@ -36,25 +37,31 @@ void CollisionQuery::Finish() {
 // ---- The pairs, in the order each mover tests them ----
 
 void ProbeBallContacts(CollisionQuery& q, CBall& ball) {
+    // A ball that does not move this step touches nothing (every test would say so).
+    if (q.d.x == 0 && q.d.y == 0) return;
     CPlayField& field = *ball.Field();
     const FieldShapes& s = field.GetShapes();
     const CShape& me = *s.ball;
+    // The lists of things that stay put are asked only for what the ball can reach; the rest
+    // are looked at in turn, and passed over at once when they are out of reach.
+    const Reach reach = ReachOf(me, ball.body.Position(), q.d);
 
     auto wall = [&] { q.Offer(MakeResponse([&ball, n = q.Normal()] { BallHitsWall(ball, n); })); };
     if (q.Probe(*s.boundary, {0, 0}, me)) wall();
-    field.Blocks().ForEachAlive([&](CBlock& block) {
+    field.Blocks().ForEachAliveNear(reach, nullptr, [&](CBlock& block) {
         if (q.Probe(*block.shape, {block.x, block.y}, me)) wall();
     });
-    field.Golds().ForEachAlive([&](CGold& gold) {
+    field.Golds().ForEachAliveNear(reach, s.gold.Get(), [&](CGold& gold) {
         if (q.Probe(*s.gold, gold.body.Position(), me))
             q.Offer(MakeResponse([&ball, &gold] { BallTakesGold(ball, gold); }));
     });
-    field.ExtraLives().ForEachAlive([&](CExtraLife& item) {
+    field.ExtraLives().ForEachAliveNear(reach, s.gold.Get(), [&](CExtraLife& item) {
         if (q.Probe(*s.gold, item.body.Position(), me))
             q.Offer(MakeResponse([&ball, &item] { BallTakesExtraLife(ball, item); }));
     });
+    const BoundingBox& shotBox = s.shot->GetBoundingBox();
     field.Shots().ForEachAlive([&](CShot& shot) {
-        if (!shot.IsFlying()) return;
+        if (!shot.IsFlying() || !reach.Touches(shotBox, shot.body.Position())) return;
         if (q.Probe(*s.shot, shot.body.Position(), me))
             q.Offer(MakeResponse(
                 [&shot, &ball, n = q.NegatedNormal()] { ShotHitsBall(shot, ball, n); }));
@@ -62,22 +69,24 @@ void ProbeBallContacts(CollisionQuery& q, CBall& ball) {
     CPlayer* player = field.GetPlayer();
     if (player && player->alive && q.Probe(*s.player, player->body.Position(), me))
         q.Offer(MakeResponse([&ball, n = q.Normal()] { BallBouncesOffPlayer(ball, n); }));
+    const BoundingBox& ballBox = me.GetBoundingBox();
     field.Balls().ForEachAlive([&](CBall& other) {
-        if (&other == &ball) return;
+        if (&other == &ball || !reach.Touches(ballBox, other.body.Position())) return;
         if (q.Probe(*s.ball, other.body.Position(), me))
             q.Offer(MakeResponse(
                 [&ball, &other, n = q.Normal()] { BallHitsBall(ball, other, n, 0.7, 1.0); }));
     });
     auto deadly = [&] { q.Offer(MakeResponse([&ball] { BallHitsDeadly(ball); })); };
-    field.Hazards().ForEachAlive([&](CHazard& hazard) {
+    field.Hazards().ForEachAliveNear(reach, s.hazard.Get(), [&](CHazard& hazard) {
         if (q.Probe(*s.hazard, hazard.body.Position(), me)) deadly();
     });
-    field.Launchers().ForEachAlive([&](CLauncher& launcher) {
+    field.Launchers().ForEachAliveNear(reach, s.launcher.Get(), [&](CLauncher& launcher) {
         if (q.Probe(*s.launcher, launcher.body.Position(), me)) deadly();
     });
 }
 
 void ProbePlayerContacts(CollisionQuery& q, CPlayer& player) {
+    if (q.d.x == 0 && q.d.y == 0) return;
     CPlayField& field = *player.Field();
     const FieldShapes& s = field.GetShapes();
     const CShape& me = *s.player;
@@ -91,6 +100,7 @@ void ProbePlayerContacts(CollisionQuery& q, CPlayer& player) {
 }
 
 void ProbeShotContacts(CollisionQuery& q, CShot& shot) {
+    if (q.d.x == 0 && q.d.y == 0) return;
     CPlayField& field = *shot.Field();
     const FieldShapes& s = field.GetShapes();
     field.Balls().ForEachAlive([&](CBall& ball) {
@@ -100,6 +110,7 @@ void ProbeShotContacts(CollisionQuery& q, CShot& shot) {
 }
 
 void ProbeGoldContacts(CollisionQuery& q, CGold& gold) {
+    if (q.d.x == 0 && q.d.y == 0) return;
     CPlayField& field = *gold.Field();
     const FieldShapes& s = field.GetShapes();
     field.Balls().ForEachAlive([&](CBall& ball) {
@@ -109,6 +120,7 @@ void ProbeGoldContacts(CollisionQuery& q, CGold& gold) {
 }
 
 void ProbeExtraLifeContacts(CollisionQuery& q, CExtraLife& item) {
+    if (q.d.x == 0 && q.d.y == 0) return;
     CPlayField& field = *item.Field();
     const FieldShapes& s = field.GetShapes();
     field.Balls().ForEachAlive([&](CBall& ball) {
@@ -118,6 +130,7 @@ void ProbeExtraLifeContacts(CollisionQuery& q, CExtraLife& item) {
 }
 
 void ProbeHazardContacts(CollisionQuery& q, CHazard& hazard) {
+    if (q.d.x == 0 && q.d.y == 0) return;
     CPlayField& field = *hazard.Field();
     const FieldShapes& s = field.GetShapes();
     field.Balls().ForEachAlive([&](CBall& ball) {

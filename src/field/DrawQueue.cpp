@@ -1,6 +1,7 @@
 #include "field/DrawQueue.h"
 
 #include "field/Actor.h"
+#include "field/ActorList.h"
 
 CDrawQueue::CDrawQueue() = default;
 
@@ -9,7 +10,9 @@ CDrawQueue::~CDrawQueue() {
 }
 
 void CDrawQueue::Insert(int layer, CActor* actor) {
-    if (actor) m_layers[layer].emplace_back(actor);
+    if (!actor) return;
+    if (!actor->alive) m_mayHoldDead = true;
+    m_layers[layer].emplace_back(actor);
 }
 
 void CDrawQueue::DrawAll() {
@@ -20,18 +23,12 @@ void CDrawQueue::DrawAll() {
 }
 
 void CDrawQueue::RemoveDead() {
-    for (auto& [layer, actors] : m_layers) {
-        size_t kept = 0;
-        for (size_t i = 0; i < actors.size(); ++i) {
-            if (actors[i]->alive) {
-                if (kept != i) actors[kept] = std::move(actors[i]);
-                ++kept;
-            } else {
-                actors[i] = nullptr;  // the queue's reference goes here
-            }
-        }
-        actors.resize(kept);
-    }
+    // Unless an actor has died since the last sweep (or came in dead), there is nobody to drop.
+    const uint64_t deaths = CAliveFlag::Deaths();
+    if (deaths == m_deathsSwept && !m_mayHoldDead) return;
+    m_deathsSwept = deaths;
+    m_mayHoldDead = false;
+    for (auto& [layer, actors] : m_layers) RemoveDeadActors(actors);  // the queue's references
 }
 
 void CDrawQueue::Clear() {

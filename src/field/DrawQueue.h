@@ -8,6 +8,7 @@
 // RemoveDead, which the play field calls once per tick.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <vector>
@@ -59,4 +60,6 @@ public:
 private:
     // One array per layer keeps insertion stable and cheap; layers are few.
     std::map<int, std::vector<CRefPtr<CActor>>, std::greater<int>> m_layers;
+    uint64_t m_deathsSwept = 0;  // CAliveFlag::Deaths() when the queue was last swept
+    bool m_mayHoldDead = false;  // an actor came in already dead
 };

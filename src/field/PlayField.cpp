@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <numbers>
+#include <typeinfo>
 #include <vector>
 
 #include "field/Ball.h"
@@ -65,17 +66,17 @@ class CStateWriter {
 public:
     explicit CStateWriter(std::string* text) : m_text(text) {}
 
+    // The hash is taken of every item, the text only when asked for: the text's part stays
+    // out of line, so that the digest's run over thousands of values is only the hashing.
     void Item(const char* what, int index = -1) {
-        Mix(std::strlen(what));
-        for (const char* p = what; *p; ++p) MixByte(static_cast<uint8_t>(*p));
-        if (!m_text) return;
-        if (!m_text->empty()) m_text->push_back('\n');
-        m_text->append(what);
-        if (index >= 0) m_text->append("[" + std::to_string(index) + "]");
+        const size_t n = std::strlen(what);
+        Mix(n);
+        for (size_t i = 0; i < n; ++i) MixByte(static_cast<uint8_t>(what[i]));
+        if (m_text) ItemText(what, index);
     }
     void Put(const char* name, int64_t v) {
         Mix(static_cast<uint64_t>(v));
-        if (m_text) m_text->append(" " + std::string(name) + "=" + std::to_string(v));
+        if (m_text) IntText(name, v);
     }
     void Put(const char* name, int v) { Put(name, static_cast<int64_t>(v)); }
     void Put(const char* name, bool v) { Put(name, static_cast<int64_t>(v ? 1 : 0)); }
@@ -83,28 +84,44 @@ public:
         uint64_t bits;
         std::memcpy(&bits, &v, sizeof bits);
         Mix(bits);
-        if (m_text) {
-            char buf[40];
-            std::snprintf(buf, sizeof buf, "%.17g", v);
-            m_text->append(" " + std::string(name) + "=" + buf);
-        }
+        if (m_text) DoubleText(name, v);
     }
     void Put(const char* name, Vec2i p) {
         Mix(static_cast<uint64_t>(static_cast<uint32_t>(p.x)) << 32 | static_cast<uint32_t>(p.y));
-        if (m_text)
-            m_text->append(" " + std::string(name) + "=(" + std::to_string(p.x) + "," +
-                           std::to_string(p.y) + ")");
+        if (m_text) PointText(name, p);
     }
 
     uint64_t Hash() const { return m_hash; }
 
 private:
+    [[gnu::noinline]] void ItemText(const char* what, int index) {
+        if (!m_text->empty()) m_text->push_back('\n');
+        m_text->append(what);
+        if (index >= 0) m_text->append("[" + std::to_string(index) + "]");
+    }
+    [[gnu::noinline]] void Text(const char* name, const std::string& value) {
+        m_text->append(" " + std::string(name) + "=" + value);
+    }
+    [[gnu::noinline]] void IntText(const char* name, int64_t v) { Text(name, std::to_string(v)); }
+    [[gnu::noinline]] void PointText(const char* name, Vec2i p) {
+        Text(name, "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")");
+    }
+    [[gnu::noinline]] void DoubleText(const char* name, double v) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.17g", v);
+        Text(name, buf);
+    }
+    static constexpr uint64_t kPrime = 0x100000001b3ULL;
     void MixByte(uint8_t b) {
         m_hash ^= b;
-        m_hash *= 0x100000001b3ULL;
+        m_hash *= kPrime;
     }
+    // The eight bytes of v, lowest first.
     void Mix(uint64_t v) {
-        for (int i = 0; i < 8; ++i) MixByte(static_cast<uint8_t>(v >> (8 * i)));
+        uint64_t h = m_hash;
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xff)) * kPrime;
+        m_hash = h;
     }
 
     uint64_t m_hash = 0xcbf29ce484222325ULL;
@@ -122,71 +139,96 @@ void WriteBody(CStateWriter& out, const CBodyActor& a) {
     out.Put("fy", a.step.fracY);
 }
 
+// dynamic_cast<const T*>, with its answer kept per class met: a digest asks the same few
+// questions of every actor, and there are only a few classes.
+template <class T, class Base>
+const T* As(const Base* p) {
+    struct Answer {
+        const std::type_info* type;
+        bool is;
+    };
+    constexpr size_t kKept = 32;
+    thread_local Answer known[kKept];
+    thread_local size_t count = 0;
+    thread_local size_t last = 0;
+    if (!p) return nullptr;
+    const std::type_info* type = &typeid(*p);
+    if (last >= count || known[last].type != type) {
+        last = 0;
+        while (last < count && known[last].type != type) ++last;
+        if (last == count) {
+            if (count == kKept) return dynamic_cast<const T*>(p);
+            known[count++] = {type, dynamic_cast<const T*>(p) != nullptr};
+        }
+    }
+    return known[last].is ? static_cast<const T*>(p) : nullptr;
+}
+
 void WritePath(CStateWriter& out, const CPath* path) {
-    if (const auto* bounce = dynamic_cast<const CBouncePath*>(path)) {
+    if (const auto* bounce = As<CBouncePath>(path)) {
         out.Put("bounce", bounce->current);
         out.Put("forward", bounce->forward);
-    } else if (const auto* line = dynamic_cast<const CLinearPath*>(path)) {
+    } else if (const auto* line = As<CLinearPath>(path)) {
         out.Put("linear", line->current);
     }
 }
 
 void WriteActor(CStateWriter& out, const CActor& actor, int index) {
-    if (const auto* ball = dynamic_cast<const CBall*>(&actor)) {
+    if (const auto* ball = As<CBall>(&actor)) {
         out.Item("ball", index);
         WriteBody(out, *ball);
         out.Put("facing", ball->facing);
         out.Put("fanPushed", ball->fanPushed);
-    } else if (const auto* shot = dynamic_cast<const CShot*>(&actor)) {
+    } else if (const auto* shot = As<CShot>(&actor)) {
         out.Item("shot", index);
         WriteBody(out, *shot);
         out.Put("dying", shot->dying);
         for (const Vec2i& p : shot->trail) out.Put("t", p);
-    } else if (const auto* burst = dynamic_cast<const CBallBurst*>(&actor)) {
+    } else if (const auto* burst = As<CBallBurst>(&actor)) {
         out.Item("burst", index);
         WriteBody(out, *burst);
         out.Put("facing", burst->facing);
-    } else if (const auto* rocket = dynamic_cast<const CBallRocket*>(&actor)) {
+    } else if (const auto* rocket = As<CBallRocket>(&actor)) {
         out.Item("rocket", index);
         WriteBody(out, *rocket);
         out.Put("facing", rocket->facing);
         for (const Vec2i& p : rocket->trail) out.Put("t", p);
-    } else if (const auto* block = dynamic_cast<const CBlock*>(&actor)) {
+    } else if (const auto* block = As<CBlock>(&actor)) {
         out.Item("block", index);
         out.Put("pos", Vec2i{block->x, block->y});
         out.Put("shape", block->shapeIndex);
         out.Put("style", block->style);
-    } else if (const auto* gold = dynamic_cast<const CGold*>(&actor)) {
+    } else if (const auto* gold = As<CGold>(&actor)) {
         out.Item("gold", index);
         out.Put("id", gold->id);
         WriteBody(out, *gold);
         WritePath(out, gold->path.get());
-    } else if (const auto* item = dynamic_cast<const CExtraLife*>(&actor)) {
+    } else if (const auto* item = As<CExtraLife>(&actor)) {
         out.Item("extraLife", index);
         out.Put("id", item->id);
         WriteBody(out, *item);
         WritePath(out, item->path.get());
-    } else if (const auto* hazard = dynamic_cast<const CHazard*>(&actor)) {
+    } else if (const auto* hazard = As<CHazard>(&actor)) {
         out.Item("hazard", index);
         WriteBody(out, *hazard);
         WritePath(out, hazard->path.get());
-    } else if (const auto* launcher = dynamic_cast<const CLauncher*>(&actor)) {
+    } else if (const auto* launcher = As<CLauncher>(&actor)) {
         out.Item("launcher", index);
         WriteBody(out, *launcher);
         out.Put("period", launcher->period);
         out.Put("charge", launcher->charge);
-    } else if (const auto* fan = dynamic_cast<const CFan*>(&actor)) {
+    } else if (const auto* fan = As<CFan>(&actor)) {
         out.Item("fan", index);
         out.Put("pos", Vec2i{fan->x, fan->y});
         out.Put("dir", fan->direction);
         out.Put("active", fan->active);
-    } else if (const auto* banner = dynamic_cast<const CBanner*>(&actor)) {
+    } else if (const auto* banner = As<CBanner>(&actor)) {
         out.Item("banner", index);
         out.Put("pattern", banner->pattern);
         out.Put("lifetime", banner->lifetime);
-    } else if (dynamic_cast<const CStageCaption*>(&actor)) {
+    } else if (As<CStageCaption>(&actor)) {
         out.Item("caption", index);
-    } else if (const auto* timer = dynamic_cast<const CTimerActor*>(&actor)) {
+    } else if (const auto* timer = As<CTimerActor>(&actor)) {
         out.Item("timer", index);
         out.Put("countdown", timer->countdown);
     } else {

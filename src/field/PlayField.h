@@ -19,6 +19,7 @@
 #include "base/RefObject.h"
 #include "field/ActorList.h"
 #include "field/PlayFieldBase.h"
+#include "field/ShapeIndex.h"
 #include "game/Scene.h"
 #include "geometry/Shape.h"
 #include "stage/MapDoc.h"
@@ -173,13 +174,13 @@ public:
 
     CActorListOf<CShot>& Shots() { return m_shots; }
     CActorListOf<CBall>& Balls() { return m_balls; }
-    CActorListOf<CHazard>& Hazards() { return m_hazards; }
-    CActorListOf<CBlock>& Blocks() { return m_blocks; }
+    CIndexedList<CHazard>& Hazards() { return m_hazards; }
+    CIndexedList<CBlock>& Blocks() { return m_blocks; }
     CActorListOf<CBodyActor>& Effects() { return m_effects; }  // bursts and the first rocket
-    CActorListOf<CGold>& Golds() { return m_golds; }
-    CActorListOf<CExtraLife>& ExtraLives() { return m_extraLives; }
+    CIndexedList<CGold>& Golds() { return m_golds; }
+    CIndexedList<CExtraLife>& ExtraLives() { return m_extraLives; }
     CActorListOf<CFan>& Fans() { return m_fans; }
-    CActorListOf<CLauncher>& Launchers() { return m_launchers; }
+    CIndexedList<CLauncher>& Launchers() { return m_launchers; }
     CActorList& Overlays() { return m_overlays; }  // caption, banners, timers, later rockets
     const CActorListOf<CBall>& Balls() const { return m_balls; }
 
@@ -204,13 +205,13 @@ private:
     CRefPtr<CHudPanel> m_pHudPanel;
     CActorListOf<CShot> m_shots;
     CActorListOf<CBall> m_balls;
-    CActorListOf<CHazard> m_hazards;
-    CActorListOf<CBlock> m_blocks;
+    CIndexedList<CHazard> m_hazards;
+    CIndexedList<CBlock> m_blocks;
     CActorListOf<CBodyActor> m_effects;
-    CActorListOf<CGold> m_golds;
-    CActorListOf<CExtraLife> m_extraLives;
+    CIndexedList<CGold> m_golds;
+    CIndexedList<CExtraLife> m_extraLives;
     CActorListOf<CFan> m_fans;
-    CActorListOf<CLauncher> m_launchers;
+    CIndexedList<CLauncher> m_launchers;
     CActorList m_overlays;
     FieldShapes m_shapes;
     int m_nTimeLeft = -1;  // ticks; -1: no time limit

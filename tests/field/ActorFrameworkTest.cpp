@@ -229,6 +229,24 @@ TEST_F(DrawQueue, RemoveDeadKeepsTheOrderOfTheRest) {
     EXPECT_EQ(Since(log, mark), (Log{"D:c", "D:e", "D:d"}));
 }
 
+TEST_F(DrawQueue, ActorsThatComeInDeadLeaveAtTheNextSweep) {
+    // The sweeps are passed over while no actor has died since the last one. An actor that
+    // died before that and only then comes into a list and the queue must still be dropped.
+    CRefPtr<Probe> a = new Probe(&f, "a");
+    auto* b = new Probe(&f, "b");
+    f.shots.AddSpawned(b);
+    a->alive = false;
+    f.Tick();  // a leaves the queue (held here still); b joins
+    f.Tick();  // nothing has died since
+    f.GetDrawQueue().Insert(3, a.Get());
+    f.shots.AddSpawned(a.Get());
+    f.Tick();
+    EXPECT_EQ(f.GetDrawQueue().GetCount(), 1u);
+    ASSERT_EQ(f.shots.GetLive().size(), 1u);
+    EXPECT_EQ(f.shots.GetLive()[0].Get(), b);
+    EXPECT_EQ(a->GetRefCount(), 1u);
+}
+
 TEST(Field, DestructionReleasesEverythingIncludingUnmergedSpawns) {
     Log log;
     {

@@ -1,5 +1,5 @@
 # The play field and its actor kinds, on the game tests' headless game.
-qv_test(playfield_tests SOURCES PlayFieldTest.cpp ActorKindsTest.cpp DEPS qv_field)
+qv_test(playfield_tests SOURCES PlayFieldTest.cpp ActorKindsTest.cpp ShapeIndexTest.cpp DEPS qv_field)
 # The order of a tick's updates where it shows.
 qv_test(playfield_order_tests SOURCES UpdateOrderTest.cpp DEPS qv_field)
 

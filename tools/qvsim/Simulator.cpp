@@ -80,23 +80,27 @@ public:
         const bool switched =
             current != m_pLast || (current && current->GetFrameCount() != m_nLastFrameCount + 1);
         const bool wasPaused = m_bLastWasPause;
+        // What kind of scene it is is looked up when it takes over, not on every tick.
+        if (switched) {
+            m_pCurrentField = dynamic_cast<CPlayField*>(current);
+            m_bCurrentIsPause = dynamic_cast<CPauseScene*>(current) != nullptr;
+        }
+        CPlayField* field = m_pCurrentField;
         if (switched && current != m_pLast) {
             m_result.scenes.push_back({tick, current ? SceneClassName(*current) : "none"});
             if (dynamic_cast<CEndingScene*>(current)) m_result.ending = true;
         }
         if (switched) {
-            auto* field = dynamic_cast<CPlayField*>(current);
             const bool sameAttempt = field && field == m_pField && field->GetFrameCount() > 0;
-            if (!sameAttempt && !dynamic_cast<CPauseScene*>(current)) {
+            if (!sameAttempt && !m_bCurrentIsPause) {
                 Abandon(tick);
                 if (field) Begin(*field, tick);
             }
         }
-        if (auto* field = dynamic_cast<CPlayField*>(current); field && field == m_pField)
-            Update(*field, tick, wasPaused);
+        if (field && field == m_pField) Update(*field, tick, wasPaused);
         m_pLast = current;
         m_nLastFrameCount = current ? current->GetFrameCount() : 0;
-        m_bLastWasPause = dynamic_cast<CPauseScene*>(current) != nullptr;
+        m_bLastWasPause = m_bCurrentIsPause;
     }
 
     void Finish() {
@@ -156,6 +160,8 @@ private:
     CScene* m_pLast = nullptr;  // compared, never used: it may be gone
     int m_nLastFrameCount = 0;
     bool m_bLastWasPause = false;
+    CPlayField* m_pCurrentField = nullptr;  // the current scene as a play field, or null
+    bool m_bCurrentIsPause = false;
     CPlayField* m_pField = nullptr;  // the attempt's field; used only while it is current
 };
 
