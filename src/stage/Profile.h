@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/AtomicFile.h"
+
 class CProfileText {
 public:
     CProfileText() = default;
@@ -38,10 +40,3 @@ std::optional<std::string> ReadProfileString(const std::string& path, std::strin
 // cannot be read or is not writable, or when the new file cannot be written in full.
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value);
-
-// Replaces the file at path with the bytes: they are written to a new file in the same
-// folder, synced to disk, and then renamed over the old one, so a crash or a full disk leaves
-// either the old file or the new one, never a part of either. An existing file's permission
-// bits are kept. False on failure, with the reason in *error when given.
-bool ReplaceFileAtomically(const std::string& path, const void* data, size_t size,
-                           std::string* error = nullptr);

@@ -1,0 +1,30 @@
+#pragma once
+// Files replaced whole: the new bytes go to a temporary file in the same folder, which is
+// synced and then renamed over the old one, so a crash, a kill or a full disk leaves either
+// the old file or the new one, never a part of either and never none.
+
+#include <cstddef>
+#include <string>
+
+// Replaces the file at path with the bytes. An existing file's permission bits are kept.
+// False on failure, with the file left as it was, no temporary file left behind, and the
+// reason in *error when given.
+bool ReplaceFileAtomically(const std::string& path, const void* data, size_t size,
+                           std::string* error = nullptr);
+
+// Removes the temporary files that a writer of path stopped half-way (killed, or the machine
+// lost power) left in its folder. Only those names are touched. Returns how many went.
+int RemoveStaleTempFiles(const std::string& path);
+
+// The steps of ReplaceFileAtomically, for tests that stop a writer at one of them.
+enum class AtomicWriteStep {
+    TempCreated,   // the temporary file exists, empty
+    HalfWritten,   // half of the bytes are in it
+    Written,       // all of them
+    Synced,        // and on the disk
+    Renamed,       // it has taken the file's name
+    FolderSynced,  // the rename is on the disk too
+};
+// Called at each step (with the path being replaced); null for none.
+using AtomicWriteHook = void (*)(AtomicWriteStep step, const std::string& path);
+void SetAtomicWriteHook(AtomicWriteHook hook);
