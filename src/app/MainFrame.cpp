@@ -491,6 +491,7 @@ void CMainFrame::AboutCommand() {
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
+    BeginClosing();
     Hide();
     if (m_bGameReady) m_game.StopBgm();
     SetTickPeriod(-1);
