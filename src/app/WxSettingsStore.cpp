@@ -107,10 +107,8 @@ void RemoveOldWriterTempFiles(const std::string& path) {
             stale.push_back(AddTrailingBackslash(dir) + name);
     }
     closedir(d);
-    for (const std::string& file : stale) {
-        struct stat st {};
-        if (lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(file.c_str());
-    }
+    for (const std::string& file : stale)
+        if (IsStaleTempFile(file)) unlink(file.c_str());
 }
 
 // Counts the errors the parser reports while it is installed; shows nothing.
@@ -206,8 +204,7 @@ CWxSettingsStore::CWxSettingsStore(const std::string& path, Reporter report)
         const std::filesystem::path target = std::filesystem::canonical(path, error);
         if (!error) m_strPath = target.string();
     }
-    // One instance runs at a time: any temporary file of a writer is left from a run that
-    // was stopped half-way.
+    // What a writer stopped half-way left behind (a run that was killed, a power cut).
     RemoveStaleTempFiles(m_strPath);
     RemoveStaleTempFiles(GetBackupPath());
     RemoveOldWriterTempFiles(m_strPath);
@@ -316,8 +313,11 @@ bool CWxSettingsStore::Save() {
         return false;
     };
     std::string error;
-    if (!EnsureDirectory(GetDirectoryPart(m_strPath)))
-        return failed(GetDirectoryPart(m_strPath) + ": " + std::strerror(errno));
+    if (!EnsureDirectory(GetDirectoryPart(m_strPath))) {
+        // Something that is not a folder stands in the folder's place.
+        const int err = errno == EEXIST ? ENOTDIR : errno;
+        return failed(GetDirectoryPart(m_strPath) + ": " + std::strerror(err));
+    }
     if (m_bDamaged && !m_bBackupKept) {
         if (!ReplaceFileAtomically(GetBackupPath(), m_strDamagedOriginal.data(),
                                    m_strDamagedOriginal.size(), &error))

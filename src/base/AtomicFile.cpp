@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "base/Paths.h"
@@ -110,6 +111,13 @@ bool ReplaceFileAtomically(const std::string& path, const void* data, size_t siz
     return true;
 }
 
+bool IsStaleTempFile(const std::string& path) {
+    struct stat st {};
+    // Only files: a folder of that name is someone else's.
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return time(nullptr) - st.st_mtime >= kStaleTempFileSeconds;
+}
+
 int RemoveStaleTempFiles(const std::string& path) {
     const std::string dir = GetDirectoryPart(path);
     const std::string prefix = TempPrefix(path);
@@ -126,10 +134,7 @@ int RemoveStaleTempFiles(const std::string& path) {
     int removed = 0;
     for (const std::string& name : stale) {
         const std::string full = (dir.empty() ? std::string() : AddTrailingBackslash(dir)) + name;
-        struct stat st {};
-        // Only files: a folder of that name is someone else's.
-        if (lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && unlink(full.c_str()) == 0)
-            ++removed;
+        if (IsStaleTempFile(full) && unlink(full.c_str()) == 0) ++removed;
     }
     return removed;
 }

@@ -13,8 +13,15 @@ bool ReplaceFileAtomically(const std::string& path, const void* data, size_t siz
                            std::string* error = nullptr);
 
 // Removes the temporary files that a writer of path stopped half-way (killed, or the machine
-// lost power) left in its folder. Only those names are touched. Returns how many went.
+// lost power) left in its folder: files of those names not changed for a minute, so that a
+// writer at work in another process keeps its own. Returns how many went.
 int RemoveStaleTempFiles(const std::string& path);
+
+// A temporary file untouched this long belongs to no writer at work: a write takes
+// milliseconds.
+inline constexpr int kStaleTempFileSeconds = 60;
+// Whether the file at path is a regular file that was last changed that long ago.
+bool IsStaleTempFile(const std::string& path);
 
 // The steps of ReplaceFileAtomically, for tests that stop a writer at one of them.
 enum class AtomicWriteStep {

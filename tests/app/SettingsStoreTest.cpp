@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <wx/init.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -61,6 +62,12 @@ int InChild(const std::function<int()>& body) {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// Makes every file in dir look as if last written an hour ago.
+void Age(const fs::path& dir) {
+    for (const auto& entry : fs::directory_iterator(dir))
+        fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - std::chrono::hours(1));
 }
 
 std::string RandomBytes(unsigned seed, size_t n) {
@@ -231,6 +238,41 @@ TEST_F(SettingsStoreTest, DamagedFilesStartFromWhatCanBeReadAndLoseNothingElse) 
     }
 }
 
+TEST_F(SettingsStoreTest, AFileCutAnywhereKeepsEveryWholeLineBeforeTheCut) {
+    for (size_t n = 0; n <= kGoodFile.size(); ++n) {
+        const std::string cut = kGoodFile.substr(0, n);
+        SCOPED_TRACE(cut);
+        WriteBytes(m_file, cut);
+        // The lines before the cut count, and so does a last line that the cut left whole.
+        const std::string whole = cut.substr(0, cut.rfind('\n') + 1);
+        const std::string last = cut.substr(whole.size());
+        const auto counts = [&](const std::string& line) {
+            return whole.find(line + "\n") != std::string::npos || last == line;
+        };
+        AppSettings expected;
+        expected.fullscreen = counts("Fullscreen=1");
+        expected.soundOn = !counts("SoundEnable=0");
+        expected.bgmType = counts("BGMType=2") ? BGM_WAVE : BGM_MIDI;
+        expected.showFps = counts("ShowFPS=1");
+        std::vector<std::string> recent;
+        for (size_t i = 0; i < kGoodRecent.size(); ++i) {
+            const std::string key = "File" + std::to_string(i + 1) + "=";
+            if (counts(key + kGoodRecent[i]))
+                recent.push_back(kGoodRecent[i]);
+            else if (last.rfind(key, 0) == 0 && last.size() > key.size())
+                recent.push_back(last.substr(key.size()));  // a cut path reads as far as it goes
+        }
+        int messages = 0;
+        {
+            CWxSettingsStore store(m_file.string(), [&](const std::string&) { ++messages; });
+            EXPECT_EQ(ReadSettings(store), expected);
+            EXPECT_EQ(ReadRecentFileList(store), recent);
+        }
+        EXPECT_LE(messages, 1);
+        EXPECT_FALSE(ReadableSettingsText(ReadBytes(m_file)).damaged);
+    }
+}
+
 TEST_F(SettingsStoreTest, UnknownLinesAndBytesAreWrittenBackAsTheyWere) {
     const std::string foreign =
         "; kept by hand\n[Settings]\nFullscreen=0\nWaveBGMDir=/srv/$HOME/\xfe\n"
@@ -279,10 +321,14 @@ TEST_F(SettingsStoreTest, StaleTemporaryFilesGoAtStartAndNothingElse) {
                                              "settings-notes"};
     for (const std::string& name : stale) WriteBytes(m_dir / name, "half");
     for (const std::string& name : others) WriteBytes(m_dir / name, "mine");
+    WriteBytes(m_dir / ".settings.ini.Now123", "a writer at work in another process");
+    Age(m_dir);
+    WriteBytes(m_dir / ".settings.ini.Now123", "a writer at work in another process");
     fs::create_directory(m_dir / ".settings.ini.Dir123");
     CWxSettingsStore store(m_file.string(), nullptr);
     std::vector<std::string> expected = others;
     expected.push_back(".settings.ini.Dir123");
+    expected.push_back(".settings.ini.Now123");
     expected.push_back("settings.ini");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(FolderNames(), expected);
@@ -347,6 +393,7 @@ TEST_F(SettingsStoreTest, AWriterKilledAtAnyStepLeavesTheOldFileOrTheNew) {
 
             // The next start clears what the kill left, finds every setting, and keeps the
             // damaged file as the backup.
+            Age(m_dir);
             const RunRecord next = WholeRun();
             EXPECT_EQ(next.settings, kGoodSettings);
             EXPECT_EQ(next.recent, kGoodRecent);
