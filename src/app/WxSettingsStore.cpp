@@ -1,6 +1,5 @@
 #include "app/WxSettingsStore.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,29 +85,12 @@ ReadOutcome ReadSettingsFile(const std::string& path, std::string& bytes, std::s
     return outcome;
 }
 
-// The toolkit's own config writer put its temporary file beside the settings file as the
-// file's name without its extension and six characters ("settingsAb12Cd"); one that a kill
-// left behind is removed with ours.
+// The toolkit's own config writer, which wrote this file before, put its temporary file beside
+// it as the file's name without its extension and six characters ("settingsAb12Cd").
 void RemoveOldWriterTempFiles(const std::string& path) {
     std::string stem = GetFileNamePart(path);
     if (const size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
-    const std::string dir = GetDirectoryPart(path);
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return;
-    std::vector<std::string> stale;
-    while (const dirent* entry = readdir(d)) {
-        const std::string name = entry->d_name;
-        if (name.size() != stem.size() + 6 || name.compare(0, stem.size(), stem) != 0) continue;
-        if (std::all_of(name.begin() + static_cast<std::ptrdiff_t>(stem.size()), name.end(),
-                        [](char c) {
-                            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                                   (c >= '0' && c <= '9');
-                        }))
-            stale.push_back(AddTrailingBackslash(dir) + name);
-    }
-    closedir(d);
-    for (const std::string& file : stale)
-        if (IsStaleTempFile(file)) unlink(file.c_str());
+    RemoveStaleTempFilesNamed(GetDirectoryPart(path), stem);
 }
 
 // Counts the errors the parser reports while it is installed; shows nothing.

@@ -119,8 +119,10 @@ bool IsStaleTempFile(const std::string& path) {
 }
 
 int RemoveStaleTempFiles(const std::string& path) {
-    const std::string dir = GetDirectoryPart(path);
-    const std::string prefix = TempPrefix(path);
+    return RemoveStaleTempFilesNamed(GetDirectoryPart(path), TempPrefix(path));
+}
+
+int RemoveStaleTempFilesNamed(const std::string& dir, const std::string& prefix) {
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return 0;
     std::vector<std::string> stale;

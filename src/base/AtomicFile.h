@@ -16,6 +16,9 @@ bool ReplaceFileAtomically(const std::string& path, const void* data, size_t siz
 // lost power) left in its folder: files of those names not changed for a minute, so that a
 // writer at work in another process keeps its own. Returns how many went.
 int RemoveStaleTempFiles(const std::string& path);
+// The same for the files in dir named prefix and six letters or digits, as mkstemp makes them
+// (for writers other than ours).
+int RemoveStaleTempFilesNamed(const std::string& dir, const std::string& prefix);
 
 // A temporary file untouched this long belongs to no writer at work: a write takes
 // milliseconds.
