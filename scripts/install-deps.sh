@@ -9,7 +9,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   clang libclang-rt-dev
   # libraries
-  libwxgtk3.2-dev
+  libwxgtk3.2-dev libgtk-3-dev
   libsdl2-dev libsdl2-mixer-dev
   libfluidsynth-dev fluidsynth timgm6mb-soundfont
   libpango1.0-dev libcairo2-dev libfontconfig-dev

@@ -1,6 +1,5 @@
 #include "app/AppSettings.h"
 
-#include "audio/MusicState.h"
 #include "base/Format.h"
 #include "base/Paths.h"
 
@@ -23,31 +22,23 @@ int CountCharacters(const std::string& s) {
 
 }  // namespace
 
-void LoadSettings(ISettingsStore& store, ISettingsTarget& target) {
-    if (store.ReadInt(S, "Fullscreen", 0) != 0) {
-        target.SetFullscreenSetting(true);
-        if (!target.IsFullscreen()) {
-            target.FullscreenCommand();
-            target.Sleep(1000);
-        }
-    } else {
-        target.SetFullscreenSetting(false);
-    }
+AppSettings ReadSettings(ISettingsStore& store) {
+    AppSettings settings;
+    settings.fullscreen = store.ReadInt(S, "Fullscreen", 0) != 0;
+    settings.soundOn = store.ReadInt(S, "SoundEnable", 1) != 0;
 
-    target.SetSoundOn(store.ReadInt(S, "SoundEnable", 1) != 0);
-
-    // Anything but a known type is left alone: the music stays off.
+    // Anything but a known type leaves the music off.
     const int bgm = store.ReadInt(S, "BGMType", BGM_MIDI);
-    if (bgm >= BGM_NONE && bgm <= BGM_WAVE) target.SetBgmType(bgm);
+    settings.bgmType = bgm >= BGM_NONE && bgm <= BGM_WAVE ? bgm : BGM_NONE;
 
     // The wave renders are installed by something else, which marks its layout with the
     // version 2 and may ask for one switch to wave music at the next start.
     if (store.ReadInt(S, "WaveBGMVer", 0) == 2) {
         const std::string folder = store.ReadString(S, "WaveBGMDir", "");
         if (!folder.empty() && IsExistingDirectory(folder)) {
-            target.SetWaveMusicFolder(folder);
+            settings.waveMusicFolder = folder;
             if (store.ReadInt(S, "WaveBGMInstallNow", 0) != 0) {
-                target.SetBgmType(BGM_WAVE);
+                settings.bgmType = BGM_WAVE;
                 // Once only: cleared at once, so a run that does not end cleanly does not
                 // switch again at the next start.
                 store.WriteInt(S, "WaveBGMInstallNow", 0);
@@ -56,24 +47,22 @@ void LoadSettings(ISettingsStore& store, ISettingsTarget& target) {
         }
     }
 
-    target.SetShowFps(store.ReadInt(S, "ShowFPS", 0) != 0);
-
-    target.SetNoVramFlag(false);
-    if (store.ReadInt(S, "DontUseVRAM", 0) != 0) target.NoVramCommand();
-
-    target.SetKeyboardEnabled(store.ReadInt(S, "KeyEnable", 1) != 0);
-    target.SetJoystickEnabled(store.ReadInt(S, "JoyEnable", 1) != 0);
+    settings.showFps = store.ReadInt(S, "ShowFPS", 0) != 0;
+    settings.noVram = store.ReadInt(S, "DontUseVRAM", 0) != 0;
+    settings.keyboardOn = store.ReadInt(S, "KeyEnable", 1) != 0;
+    settings.joystickOn = store.ReadInt(S, "JoyEnable", 1) != 0;
+    return settings;
 }
 
-void SaveSettings(ISettingsStore& store, const ISettingsTarget& target) {
-    store.WriteInt(S, "Fullscreen", target.GetFullscreenSetting() ? 1 : 0);
-    store.WriteInt(S, "SoundEnable", target.IsSoundOn() ? 1 : 0);
-    const int bgm = target.GetBgmType();
+void WriteSettings(ISettingsStore& store, const AppSettings& settings) {
+    const int bgm = settings.bgmType;
+    store.WriteInt(S, "Fullscreen", settings.fullscreen ? 1 : 0);
+    store.WriteInt(S, "SoundEnable", settings.soundOn ? 1 : 0);
     store.WriteInt(S, "BGMType", bgm == BGM_MIDI ? 1 : bgm == BGM_WAVE ? 2 : 0);
-    store.WriteInt(S, "ShowFPS", target.IsShowFps() ? 1 : 0);
-    store.WriteInt(S, "DontUseVRAM", target.GetNoVramFlag() ? 1 : 0);
-    store.WriteInt(S, "KeyEnable", target.IsKeyboardEnabled() ? 1 : 0);
-    store.WriteInt(S, "JoyEnable", target.IsJoystickEnabled() ? 1 : 0);
+    store.WriteInt(S, "ShowFPS", settings.showFps ? 1 : 0);
+    store.WriteInt(S, "DontUseVRAM", settings.noVram ? 1 : 0);
+    store.WriteInt(S, "KeyEnable", settings.keyboardOn ? 1 : 0);
+    store.WriteInt(S, "JoyEnable", settings.joystickOn ? 1 : 0);
     store.Flush();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
-// The settings kept between runs and what reading each of them does. The rules live here, free
-// of the window toolkit, so that tests can run them against a store and a frame of their own;
-// the program's store is its settings file.
+// The settings kept between runs and what reading each of them gives. The rules live here, free
+// of the window toolkit, so that tests can run them against a store of their own; the
+// program's store is its settings file, and the frame puts the values into effect.
 
 #include <string>
 #include <vector>
+
+#include "audio/MusicState.h"
 
 // Where the settings are kept: integer and text values by section and key.
 class ISettingsStore {
@@ -25,43 +27,36 @@ public:
 inline constexpr const char* kSettingsSection = "Settings";
 inline constexpr const char* kRecentFileSection = "Recent File List";
 
-// What the settings act on: the frame, the game and the input, seen as the settings see them.
-class ISettingsTarget {
-public:
-    virtual ~ISettingsTarget() = default;
-    // The display is full screen now.
-    virtual bool IsFullscreen() const = 0;
-    // The "Fullscreen" setting: the user's last choice.
-    virtual bool GetFullscreenSetting() const = 0;
-    virtual void SetFullscreenSetting(bool on) = 0;
-    // The full-screen menu command: toggles, and stores the resulting state as the setting.
-    virtual void FullscreenCommand() = 0;
-    virtual bool IsSoundOn() const = 0;
-    virtual void SetSoundOn(bool on) = 0;
-    virtual int GetBgmType() const = 0;
-    virtual void SetBgmType(int type) = 0;
-    virtual void SetWaveMusicFolder(const std::string& folder) = 0;
-    virtual bool IsShowFps() const = 0;
-    virtual void SetShowFps(bool on) = 0;
-    virtual bool GetNoVramFlag() const = 0;
-    virtual void SetNoVramFlag(bool on) = 0;
-    // The no-VRAM menu command: inverts the flag and hands the matching screen-mode flags on.
-    virtual void NoVramCommand() = 0;
-    virtual bool IsKeyboardEnabled() const = 0;
-    virtual void SetKeyboardEnabled(bool on) = 0;
-    virtual bool IsJoystickEnabled() const = 0;
-    virtual void SetJoystickEnabled(bool on) = 0;
-    // A real wait (after entering full screen at start, so the screen settles).
-    virtual void Sleep(unsigned milliseconds) = 0;
+// The settings kept between runs, as the game takes them. A first start finds these defaults.
+struct AppSettings {
+    // "Fullscreen": the user's last choice of full screen.
+    bool fullscreen = false;
+    // "SoundEnable": sound effects on.
+    bool soundOn = true;
+    // "BGMType": BGM_NONE, BGM_MIDI or BGM_WAVE. A stored type the game does not know reads
+    // as none, and a one-time switch to wave music makes it BGM_WAVE.
+    int bgmType = BGM_MIDI;
+    // The wave music folder, or empty. It is set by whatever installs the wave renders and
+    // is never written back.
+    std::string waveMusicFolder = {};
+    // "ShowFPS", "DontUseVRAM", "KeyEnable", "JoyEnable".
+    bool showFps = false;
+    bool noVram = false;
+    bool keyboardOn = true;
+    bool joystickOn = true;
+
+    bool operator==(const AppSettings&) const = default;
 };
 
-// Reads the section "Settings" key by key in this order, each with its rule: "Fullscreen",
-// "SoundEnable", "BGMType", "WaveBGMVer" (with "WaveBGMDir" and "WaveBGMInstallNow"),
-// "ShowFPS", "DontUseVRAM", "KeyEnable", "JoyEnable". "WaveBGMInstallNow" is written back as 0
-// (and flushed) as soon as it has been used.
-void LoadSettings(ISettingsStore& store, ISettingsTarget& target);
+// Reads the section "Settings": "Fullscreen", "SoundEnable", "BGMType", "WaveBGMVer" (with
+// "WaveBGMDir" and "WaveBGMInstallNow"), "ShowFPS", "DontUseVRAM", "KeyEnable" and
+// "JoyEnable". The wave keys count only with "WaveBGMVer" 2 and a "WaveBGMDir" that names an
+// existing folder; a "WaveBGMInstallNow" taken then switches to wave music once and is
+// written back as 0 (and flushed) at once.
+AppSettings ReadSettings(ISettingsStore& store);
 // Writes every setting the game changes (never "WaveBGMVer" or "WaveBGMDir") and flushes.
-void SaveSettings(ISettingsStore& store, const ISettingsTarget& target);
+// A music type other than MIDI and WAVE is written as 0.
+void WriteSettings(ISettingsStore& store, const AppSettings& settings);
 
 // The two program-folder strings written at every start ("AppDirYen" and "GoldDirYen"), for
 // whatever installs files beside the program; the game never reads them.

@@ -38,7 +38,10 @@ bool CGameApp::OnInit() {
 
     // The settings file, and the program's folder in it for whatever installs files beside
     // the program.
-    m_pSettings = std::make_unique<CWxSettingsStore>(GetSettingsFilePath());
+    m_pSettings =
+        std::make_unique<CWxSettingsStore>(GetSettingsFilePath(), [this](const std::string& text) {
+            m_host.MessageBox(text, kAppTitle, MessageIcon::Warning);
+        });
     WriteProgramFolder(*m_pSettings, GetModuleDirectory());
 
     m_pMainFrame = new CMainFrame(m_pSettings.get());

@@ -248,7 +248,7 @@ void CMainFrame::OnInitGame() {
     m_bGameReady = true;
 
     SetTitle(kAppTitle);
-    LoadSettings();
+    ApplySettings(ReadSettings(*m_pStore));
 
     const std::string stageFile =
         m_start.stageFile.empty() ? GetStandardStageFile() : m_start.stageFile;
@@ -305,16 +305,34 @@ void CMainFrame::EndRecordingAndReplay() {
     }
 }
 
-void CMainFrame::LoadSettings() {
-    ::LoadSettings(*m_pStore, *this);
+AppSettings CMainFrame::CurrentSettings() const {
+    AppSettings settings;
+    settings.fullscreen = m_bFullscreenSetting;
+    settings.soundOn = m_game.IsSoundOn();
+    settings.bgmType = m_game.GetBgmType();
+    settings.waveMusicFolder = m_game.GetWaveMusicFolder();
+    settings.showFps = m_bShowFps;
+    settings.noVram = m_bNoVram;
+    settings.keyboardOn = IsKeyboardEnabled();
+    settings.joystickOn = IsJoystickEnabled();
+    return settings;
 }
 
-void CMainFrame::SaveSettings() {
-    ::SaveSettings(*m_pStore, *this);
-}
-
-void CMainFrame::SetWaveMusicFolder(const std::string& folder) {
-    m_game.SetWaveMusicFolder(folder);
+void CMainFrame::ApplySettings(const AppSettings& settings) {
+    m_bFullscreenSetting = settings.fullscreen;
+    if (settings.fullscreen && !CPlexaFrame::IsFullscreen()) {
+        // The command stores the state that resulted: a refused request reads as windowed.
+        FullscreenCommand();
+        Host().Sleep(1000);
+    }
+    m_game.SetSoundOn(settings.soundOn);
+    if (!settings.waveMusicFolder.empty()) m_game.SetWaveMusicFolder(settings.waveMusicFolder);
+    m_game.SetBgmType(settings.bgmType);
+    m_bShowFps = settings.showFps;
+    m_bNoVram = false;
+    if (settings.noVram) NoVramCommand();
+    SetKeyboardEnabled(settings.keyboardOn);
+    SetJoystickEnabled(settings.joystickOn);
 }
 
 bool CMainFrame::IsKeyboardEnabled() const {
@@ -335,13 +353,9 @@ void CMainFrame::SetJoystickEnabled(bool on) {
     if (CGameInput* input = m_game.GetInput()) input->SetJoystickEnabled(on);
 }
 
-void CMainFrame::Sleep(unsigned milliseconds) {
-    Host().Sleep(milliseconds);
-}
-
 void CMainFrame::OnExitGame() {
     if (!m_bGameReady) return;
-    SaveSettings();
+    WriteSettings(*m_pStore, CurrentSettings());
     m_game.GetSwitcher().SetNextScene(nullptr);
     std::vector<std::string> files;
     for (size_t i = 0; i < m_recentFiles.GetCount(); ++i)
@@ -477,6 +491,7 @@ void CMainFrame::AboutCommand() {
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
+    BeginClosing();
     Hide();
     if (m_bGameReady) m_game.StopBgm();
     SetTickPeriod(-1);

@@ -24,7 +24,7 @@ struct CStartOptions {
     bool askRenderInterval = false;
 };
 
-class CMainFrame : public CPlexaFrame, public IGameFrame, private ISettingsTarget {
+class CMainFrame : public CPlexaFrame, public IGameFrame {
 public:
     // The settings are read from and written to store, which outlives the frame.
     explicit CMainFrame(ISettingsStore* store);
@@ -48,10 +48,10 @@ public:
     // The menu commands that the settings and other commands also carry out.
     // Full screen on or off; the pointer goes to (640, 0) after entering, and the full-screen
     // setting becomes the state that resulted.
-    void FullscreenCommand() override;
+    void FullscreenCommand();
     // The no-VRAM flag inverted and handed to the screen modes (4 when set), which re-enters
     // full screen at once when the display is full screen.
-    void NoVramCommand() override;
+    void NoVramCommand();
     // Leaves full screen first (and waits half a second), then opens manual/index.html of the
     // data folder in the system's browser.
     void ManualCommand();
@@ -61,8 +61,7 @@ public:
     void AboutCommand();
 
     CGame& GetGame() { return m_game; }
-    bool IsShowFps() const override { return m_bShowFps; }
-    void SetShowFps(bool on) override { m_bShowFps = on; }
+    bool IsShowFps() const { return m_bShowFps; }
     const std::string& GetLastOpenedPath() const { return m_strLastOpenedPath; }
     const CFpsCounter& GetFpsCounter() const { return m_fps; }
     const wxFileHistory& GetRecentFiles() const { return m_recentFiles; }
@@ -79,24 +78,16 @@ protected:
     void OnMenuShown(wxMenu* menu) override;
 
 private:
-    void LoadSettings();
-    void SaveSettings();
-    // ISettingsTarget
-    bool IsFullscreen() const override { return CPlexaFrame::IsFullscreen(); }
-    bool GetFullscreenSetting() const override { return m_bFullscreenSetting; }
-    void SetFullscreenSetting(bool on) override { m_bFullscreenSetting = on; }
-    bool IsSoundOn() const override { return m_game.IsSoundOn(); }
-    void SetSoundOn(bool on) override { m_game.SetSoundOn(on); }
-    int GetBgmType() const override { return m_game.GetBgmType(); }
-    void SetBgmType(int type) override { m_game.SetBgmType(type); }
-    void SetWaveMusicFolder(const std::string& folder) override;
-    bool GetNoVramFlag() const override { return m_bNoVram; }
-    void SetNoVramFlag(bool on) override { m_bNoVram = on; }
-    bool IsKeyboardEnabled() const override;
-    void SetKeyboardEnabled(bool on) override;
-    bool IsJoystickEnabled() const override;
-    void SetJoystickEnabled(bool on) override;
-    void Sleep(unsigned milliseconds) override;
+    // The settings as they stand now: the frame's, the game's and the input's.
+    AppSettings CurrentSettings() const;
+    // Puts the settings read at start into effect. Full screen comes first (with a second for
+    // the screen to settle), then sound and music, the FPS display, video memory (which
+    // re-enters full screen with the new flags), the keyboard and the joystick.
+    void ApplySettings(const AppSettings& settings);
+    bool IsKeyboardEnabled() const;
+    void SetKeyboardEnabled(bool on);
+    bool IsJoystickEnabled() const;
+    void SetJoystickEnabled(bool on);
 
     void BuildMenuBar();
     // The recent files between the separators of the game menu, or the placeholder.

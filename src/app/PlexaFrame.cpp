@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
 #include "base/Format.h"
 #include "base/Host.h"
 #include "game/GameTrace.h"
@@ -49,7 +53,53 @@ std::vector<PlexaDisplayMode> ListMonitorModes(const wxWindow* window) {
     return modes;
 }
 
+// The frame whose close requests are watched while modal dialogs are up, and how many are.
+CPlexaFrame* g_pModalFrame = nullptr;
+int g_nModalDepth = 0;
+
+#ifdef __WXGTK__
+// Sees every event before the toolkit does. A modal dialog holds the grab, and the toolkit
+// drops the window manager's request to close any other window of ours meanwhile.
+void WatchCloseRequests(GdkEvent* event, gpointer) {
+    if (event->type == GDK_DELETE && g_pModalFrame) {
+        auto* widget = static_cast<GtkWidget*>(g_pModalFrame->GetHandle());
+        if (widget && event->any.window == gtk_widget_get_window(widget)) {
+            GameTrace("close: kept until the dialog is closed");
+            g_pModalFrame->RequestClose();
+        }
+    }
+    gtk_main_do_event(event);
+}
+
+// The toolkit's own handling, as it is when no dialog is up.
+void PassEvent(GdkEvent* event, gpointer) {
+    gtk_main_do_event(event);
+}
+#endif
+
 }  // namespace
+
+CPlexaFrame::CModalScope::CModalScope(CPlexaFrame* frame) : m_pFrame(frame) {
+    if (!m_pFrame) return;
+    m_pFrame->PauseLoop();
+    if (g_nModalDepth++ == 0) {
+        g_pModalFrame = m_pFrame;
+#ifdef __WXGTK__
+        gdk_event_handler_set(WatchCloseRequests, nullptr, nullptr);
+#endif
+    }
+}
+
+CPlexaFrame::CModalScope::~CModalScope() {
+    if (!m_pFrame) return;
+    if (--g_nModalDepth == 0) {
+#ifdef __WXGTK__
+        gdk_event_handler_set(PassEvent, nullptr, nullptr);
+#endif
+        g_pModalFrame = nullptr;
+    }
+    m_pFrame->ResumeLoop();
+}
 
 CPlexaFrame::CPlexaFrame(const wxString& title)
     : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
@@ -311,20 +361,30 @@ void CPlexaFrame::ResumeLoop() {
 int CPlexaFrame::RunModal(wxDialog& dialog, const std::string& name) {
     const std::string title = name.empty() ? dialog.GetTitle().utf8_string() : name;
     GameTrace("dialog: " + title);
-    PauseLoop();
-    const int result = dialog.ShowModal();
-    ResumeLoop();
+    int result;
+    {
+        CModalScope modal(this);
+        result = dialog.ShowModal();
+    }
     GameTrace("dialog closed: " + title + (result == wxID_OK ? " OK" : " cancel"));
     return result;
 }
 
+void CPlexaFrame::RequestClose() {
+    if (!m_bClosing && !m_bDestroying) m_bClosePending = true;
+}
+
 bool CPlexaFrame::TakeCloseRequest() {
-    const bool pending = m_bClosePending;
+    // Idle time comes inside a dialog's modal loop too: the close waits until the last dialog
+    // has gone, or it would run under the dialog.
+    if (g_nModalDepth > 0) return false;
+    const bool pending = m_bClosePending && !m_bClosing && !m_bDestroying;
     m_bClosePending = false;
     return pending;
 }
 
 void CPlexaFrame::OnClose(wxCloseEvent&) {
+    BeginClosing();
     SetTickPeriod(-1);
     if (IsFullscreen()) {
         SetFullscreen(false);

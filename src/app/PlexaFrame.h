@@ -61,9 +61,24 @@ public:
     // name for a dialog that keeps its title elsewhere, as the file dialog does).
     int RunModal(wxDialog& dialog, const std::string& name = "");
 
-    // A close asked for from inside a tick: carried out by the application's idle handler,
-    // outside the loop pass.
-    void RequestClose() { m_bClosePending = true; }
+    // Held while a modal dialog or message box is up: the loop is paused, and a request to
+    // close the window meanwhile, which the toolkit drops (the dialog holds the input), is
+    // kept and carried out once the dialog has gone.
+    class CModalScope {
+    public:
+        explicit CModalScope(CPlexaFrame* frame);
+        ~CModalScope();
+        CModalScope(const CModalScope&) = delete;
+        CModalScope& operator=(const CModalScope&) = delete;
+
+    private:
+        CPlexaFrame* m_pFrame;
+    };
+
+    // A close asked for from inside a tick or while a dialog was up: carried out by the
+    // application's idle handler, outside the loop pass. Once the window is being closed or
+    // destroyed there is nothing left to carry out.
+    void RequestClose();
     bool TakeCloseRequest();
 
     // Gives the keyboard focus to the picture, where the key events arrive.
@@ -89,6 +104,8 @@ protected:
     virtual void OnMenuShown(wxMenu* menu) { (void)menu; }
     // The plain close: stops the loop, leaves full screen and destroys the window.
     virtual void OnClose(wxCloseEvent& event);
+    // The close sequence has begun: further close requests are dropped.
+    void BeginClosing() { m_bClosing = true; }
 
 private:
     int PresentFrame(const PlexaFrame& frame);
@@ -113,6 +130,7 @@ private:
     wxRect m_lastPicture;
     int m_nPauseDepth = 0;
     bool m_bClosePending = false;
+    bool m_bClosing = false;
     bool m_bDestroying = false;
     bool m_bInPass = false;
 };

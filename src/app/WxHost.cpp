@@ -35,10 +35,9 @@ void CWxHost::MessageBox(const std::string& text, const std::string& caption, Me
             break;
     }
     CPlexaFrame* owner = m_pFrame;
-    if (owner) owner->PauseLoop();
+    CPlexaFrame::CModalScope modal(owner);
     wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), style,
                  owner && owner->IsShown() ? owner : nullptr);
-    if (owner) owner->ResumeLoop();
 }
 
 void CWxHost::PostClose() {

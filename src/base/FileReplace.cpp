@@ -55,6 +55,35 @@ bool IsReplacementName(std::string_view name, std::string_view suffix) {
     return !base.empty() && base.ends_with(suffix);
 }
 
+bool IsMkstempName(std::string_view name, std::string_view prefix) {
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
+    for (char c : name.substr(prefix.size())) {
+        const bool alnum =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!alnum) return false;
+    }
+    return true;
+}
+
+// Removes the regular files of dir whose names match and that nobody has touched for a
+// minute: a write takes milliseconds, so such a file belongs to no writer at work.
+template <class Match>
+void RemoveStale(const std::string& dir, Match matches) {
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return;
+    const time_t now = std::time(nullptr);
+    const std::string prefix = dir.empty() ? std::string() : AddTrailingBackslash(dir);
+    while (const dirent* e = readdir(d)) {
+        if (!matches(std::string_view(e->d_name))) continue;
+        const std::string path = prefix + e->d_name;
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (now - st.st_mtime < 60) continue;
+        unlink(path.c_str());
+    }
+    closedir(d);
+}
+
 }  // namespace
 
 void SetReplaceFileHook(ReplaceHook hook) {
@@ -119,17 +148,9 @@ bool ReplaceFileAtomically(const std::string& path, const void* data, size_t siz
 }
 
 void RemoveStaleReplacements(const std::string& dir, std::string_view suffix) {
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return;
-    const time_t now = std::time(nullptr);
-    const std::string prefix = dir.empty() ? std::string() : AddTrailingBackslash(dir);
-    while (const dirent* e = readdir(d)) {
-        if (!IsReplacementName(e->d_name, suffix)) continue;
-        const std::string path = prefix + e->d_name;
-        struct stat st {};
-        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (now - st.st_mtime < 60) continue;
-        unlink(path.c_str());
-    }
-    closedir(d);
+    RemoveStale(dir, [suffix](std::string_view name) { return IsReplacementName(name, suffix); });
+}
+
+void RemoveStaleTempFilesNamed(const std::string& dir, std::string_view prefix) {
+    RemoveStale(dir, [prefix](std::string_view name) { return IsMkstempName(name, prefix); });
 }

@@ -31,3 +31,6 @@ void SetReplaceFileHook(ReplaceHook hook);
 // suffix, last changed more than a minute ago, so that a replacement still under way in
 // another process is left alone. Anything else in the folder is never touched.
 void RemoveStaleReplacements(const std::string& dir, std::string_view suffix);
+// The same for another writer's temporary files: regular files in dir named prefix and six
+// letters or digits, as mkstemp makes them, untouched for a minute.
+void RemoveStaleTempFilesNamed(const std::string& dir, std::string_view prefix);

@@ -1,4 +1,4 @@
-// The settings: what reading each key does, in which order, and what is written back; the
+// The settings: what reading each key gives and what is written back; the
 // recent-file list's entries and their menu texts.
 
 #include <gtest/gtest.h>
@@ -53,78 +53,6 @@ public:
     void Flush() override { ++flushes; }
 };
 
-// The frame as the settings see it; the calls are logged in order.
-class FakeTarget : public ISettingsTarget {
-public:
-    std::vector<std::string> log;
-    bool fullscreen = false;
-    bool refuseFullscreen = false;
-    bool fullscreenSetting = false;
-    bool sound = true;
-    int bgm = BGM_NONE;
-    std::string waveFolder;
-    bool fps = false;
-    bool noVram = false;
-    int modeFlags = 0;
-    bool keyboard = true;
-    bool joystick = true;
-
-    bool IsFullscreen() const override { return fullscreen; }
-    bool GetFullscreenSetting() const override { return fullscreenSetting; }
-    void SetFullscreenSetting(bool on) override {
-        fullscreenSetting = on;
-        log.push_back(on ? "setting 1" : "setting 0");
-    }
-    void FullscreenCommand() override {
-        fullscreen = !fullscreen && !refuseFullscreen;
-        fullscreenSetting = fullscreen;
-        log.push_back(fullscreen ? "fullscreen on" : "fullscreen off");
-    }
-    bool IsSoundOn() const override { return sound; }
-    void SetSoundOn(bool on) override {
-        sound = on;
-        log.push_back(on ? "sound 1" : "sound 0");
-    }
-    int GetBgmType() const override { return bgm; }
-    void SetBgmType(int type) override {
-        bgm = type;
-        log.push_back("bgm " + std::to_string(type));
-    }
-    void SetWaveMusicFolder(const std::string& folder) override {
-        waveFolder = folder;
-        log.push_back("wave folder");
-    }
-    bool IsShowFps() const override { return fps; }
-    void SetShowFps(bool on) override {
-        fps = on;
-        log.push_back(on ? "fps 1" : "fps 0");
-    }
-    bool GetNoVramFlag() const override { return noVram; }
-    void SetNoVramFlag(bool on) override {
-        noVram = on;
-        log.push_back(on ? "novram 1" : "novram 0");
-    }
-    void NoVramCommand() override {
-        noVram = !noVram;
-        modeFlags = noVram ? 4 : 0;
-        // Re-entered with the new flags when full screen.
-        log.push_back(fullscreen ? "novram command, re-enter" : "novram command");
-    }
-    bool IsKeyboardEnabled() const override { return keyboard; }
-    void SetKeyboardEnabled(bool on) override {
-        keyboard = on;
-        log.push_back(on ? "keys 1" : "keys 0");
-    }
-    bool IsJoystickEnabled() const override { return joystick; }
-    void SetJoystickEnabled(bool on) override {
-        joystick = on;
-        log.push_back(on ? "joy 1" : "joy 0");
-    }
-    void Sleep(unsigned milliseconds) override {
-        log.push_back("sleep " + std::to_string(milliseconds));
-    }
-};
-
 class AppSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -138,73 +66,35 @@ protected:
     std::filesystem::path m_folder;
 };
 
-TEST_F(AppSettingsTest, AFirstStartTakesEveryDefaultInTheKeysOrder) {
-    MemoryStore store;
-    FakeTarget target;
-    LoadSettings(store, target);
-    EXPECT_EQ(target.log, (std::vector<std::string>{"setting 0", "sound 1", "bgm 1", "fps 0",
-                                                    "novram 0", "keys 1", "joy 1"}));
-    EXPECT_TRUE(store.writes.empty());
-}
-
-TEST_F(AppSettingsTest, FullScreenAndNoVramAtStartEnterThenReEnterWithTheFlag) {
-    MemoryStore store;
-    store.Set("Fullscreen", "1");
-    store.Set("DontUseVRAM", "1");
-    FakeTarget target;
-    LoadSettings(store, target);
-    EXPECT_EQ(target.log, (std::vector<std::string>{
-                              "setting 1", "fullscreen on", "sleep 1000", "sound 1", "bgm 1",
-                              "fps 0", "novram 0", "novram command, re-enter", "keys 1", "joy 1"}));
-    EXPECT_TRUE(target.fullscreen);
-    EXPECT_EQ(target.modeFlags, 4);
-}
-
-TEST_F(AppSettingsTest, FullScreenReadRules) {
+TEST_F(AppSettingsTest, EachKeysReadRule) {
+    using Values = std::map<std::string, std::string>;
     struct Case {
-        bool alreadyFullscreen;
-        bool refused;
-        bool expectCommand;
-        bool expectSetting;  // after reading
+        Values stored;
+        AppSettings expected;
     } cases[] = {
-        {false, false, true, true},
-        // Already full screen: the command would leave it, so nothing is done (no wait).
-        {true, false, false, true},
-        // A refused request: the command stores the real state as the setting.
-        {false, true, true, false},
+        // A first start.
+        {{}, {}},
+        {{{"Fullscreen", "1"}}, {.fullscreen = true}},
+        {{{"Fullscreen", "7"}, {"DontUseVRAM", "-1"}}, {.fullscreen = true, .noVram = true}},
+        {{{"SoundEnable", "0"}, {"ShowFPS", "1"}, {"KeyEnable", "0"}, {"JoyEnable", "0"}},
+         {.soundOn = false, .showFps = true, .keyboardOn = false, .joystickOn = false}},
+        {{{"BGMType", "0"}}, {.bgmType = BGM_NONE}},
+        {{{"BGMType", "2"}}, {.bgmType = BGM_WAVE}},
+        // Types the game does not know leave the music off.
+        {{{"BGMType", "5"}}, {.bgmType = BGM_NONE}},
+        {{{"BGMType", "3"}}, {.bgmType = BGM_NONE}},
+        {{{"BGMType", "-1"}}, {.bgmType = BGM_NONE}},
     };
     for (const Case& c : cases) {
         MemoryStore store;
-        store.Set("Fullscreen", "1");
-        FakeTarget target;
-        target.fullscreen = c.alreadyFullscreen;
-        target.refuseFullscreen = c.refused;
-        LoadSettings(store, target);
-        const bool commanded =
-            std::find(target.log.begin(), target.log.end(), "sleep 1000") != target.log.end();
-        EXPECT_EQ(commanded, c.expectCommand) << c.alreadyFullscreen << c.refused;
-        EXPECT_EQ(target.fullscreenSetting, c.expectSetting) << c.alreadyFullscreen << c.refused;
-    }
-}
-
-TEST_F(AppSettingsTest, MusicTypeOutOfRangeLeavesTheMusicOff) {
-    struct Case {
-        const char* stored;
-        int type;
-        bool called;
-    } cases[] = {
-        {"0", BGM_NONE, true},  {"1", BGM_MIDI, true},   {"2", BGM_WAVE, true},
-        {"5", BGM_NONE, false}, {"-1", BGM_NONE, false}, {"3", BGM_NONE, false},
-    };
-    for (const Case& c : cases) {
-        MemoryStore store;
-        store.Set("BGMType", c.stored);
-        FakeTarget target;
-        LoadSettings(store, target);
-        EXPECT_EQ(target.bgm, c.type) << c.stored;
-        const bool called = std::count_if(target.log.begin(), target.log.end(),
-                                          [](auto& s) { return s.rfind("bgm ", 0) == 0; }) != 0;
-        EXPECT_EQ(called, c.called) << c.stored;
+        std::string shown;
+        for (const auto& [key, value] : c.stored) {
+            store.Set(key, value);
+            shown += key + "=" + value + " ";
+        }
+        EXPECT_EQ(ReadSettings(store), c.expected) << shown;
+        // Reading writes nothing back but the one-time switch.
+        EXPECT_TRUE(store.writes.empty()) << shown;
     }
 }
 
@@ -229,11 +119,10 @@ TEST_F(AppSettingsTest, WaveFolderKeysCountOnlyWithVersion2AndAnExistingFolder) 
         store.Set("WaveBGMVer", c.version);
         store.Set("WaveBGMDir", c.folder);
         store.Set("WaveBGMInstallNow", c.installNow);
-        FakeTarget target;
-        LoadSettings(store, target);
+        const AppSettings settings = ReadSettings(store);
         SCOPED_TRACE(std::string(c.version) + " " + c.folder + " " + c.installNow);
-        EXPECT_EQ(target.waveFolder, c.folderTaken ? c.folder : "");
-        EXPECT_EQ(target.bgm, c.type);
+        EXPECT_EQ(settings.waveMusicFolder, c.folderTaken ? c.folder : "");
+        EXPECT_EQ(settings.bgmType, c.type);
         EXPECT_EQ(store.Get("WaveBGMInstallNow"), c.installAfter);
         if (std::string(c.installAfter) == "0" && std::string(c.installNow) == "1") {
             // Cleared on disk at once, before anything else can go wrong in this run.
@@ -248,13 +137,13 @@ TEST_F(AppSettingsTest, WhatIsWrittenAtExitAndReadBackNextTime) {
     store.Set("WaveBGMVer", "2");
     store.Set("WaveBGMDir", WaveFolder());
     store.Set("WaveBGMInstallNow", "1");
-    FakeTarget first;
-    LoadSettings(store, first);
-    first.SetSoundOn(false);
-    first.SetShowFps(true);
-    first.SetKeyboardEnabled(false);
-    first.NoVramCommand();
-    SaveSettings(store, first);
+    AppSettings settings = ReadSettings(store);
+    EXPECT_EQ(settings.bgmType, BGM_WAVE);
+    settings.soundOn = false;
+    settings.showFps = true;
+    settings.keyboardOn = false;
+    settings.noVram = true;
+    WriteSettings(store, settings);
     EXPECT_EQ(store.Get("Fullscreen"), "0");
     EXPECT_EQ(store.Get("SoundEnable"), "0");
     EXPECT_EQ(store.Get("BGMType"), "2");
@@ -266,24 +155,19 @@ TEST_F(AppSettingsTest, WhatIsWrittenAtExitAndReadBackNextTime) {
     EXPECT_EQ(store.Get("WaveBGMVer"), "2");
     EXPECT_EQ(store.Get("WaveBGMDir"), WaveFolder());
 
-    // The next start takes the type from "BGMType", not from the one-time switch.
-    FakeTarget second;
-    LoadSettings(store, second);
-    EXPECT_EQ(second.bgm, BGM_WAVE);
-    EXPECT_FALSE(second.sound);
-    EXPECT_TRUE(second.fps);
-    EXPECT_TRUE(second.noVram);
-    EXPECT_FALSE(second.keyboard);
-    EXPECT_TRUE(second.joystick);
+    // The next start takes the type from "BGMType", not from the one-time switch, and finds
+    // everything as it was left.
+    store.writes.clear();
+    EXPECT_EQ(ReadSettings(store), settings);
+    EXPECT_TRUE(store.writes.empty());
 }
 
 TEST_F(AppSettingsTest, MusicTypesOtherThanMidiAndWaveAreSavedAsNone) {
     for (int type : {int{BGM_NONE}, 7, -2}) {
         MemoryStore store;
-        FakeTarget target;
-        target.bgm = type;
-        SaveSettings(store, target);
+        WriteSettings(store, {.bgmType = type});
         EXPECT_EQ(store.Get("BGMType"), "0") << type;
+        EXPECT_EQ(store.flushes, 1);
     }
 }
 

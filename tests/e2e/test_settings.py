@@ -14,6 +14,8 @@ OPEN_DIALOG = "開く"
 VERSION_DIALOG = "ﾊﾞｰｼﾞｮﾝ情報"
 INTERVAL_DIALOG = "レンダリング間隔"
 INTERVAL_REFUSAL = "レンダリング間隔は1から8までだよぉ～"
+SETTINGS_REPAIRED = "設定ファイルの壊れていた部分を初期設定に戻しました。"
+SETTINGS_NOT_SAVED = "設定を保存できません。"
 
 # Command numbers.
 FULLSCREEN, NO_VRAM, SOUND, OPEN = 32771, 32781, 32782, 32786
@@ -60,6 +62,15 @@ class Session(e2e.Session):
                self.geometry(w)[3] < 480]
         self.assertTrue(box, game.output())
         self.keys(box[0], key)
+        time.sleep(0.3)
+
+    def answer_start_box(self, game, text):
+        """Answers the message box shown at start, before the main window exists."""
+        self.assertTrue(game.wait_output(message_line(text)), game.output())
+        box = game.wait_window()
+        self.assertEqual(len(box), 1, game.output())
+        self.assertLess(self.geometry(box[0])[3], 480)
+        self.keys(box[0], "Return")
         time.sleep(0.3)
 
     def full_screen_window(self, game, timeout=10):
@@ -190,6 +201,53 @@ class Settings(Session):
         self.assertEqual(states[KEYS][1], True)
         self.assertEqual(states[JOYSTICK][1], False)
         self.assertEqual(self.close_game(game, window), 0, game.output())
+
+    def test_a_cut_settings_file_is_repaired_once_and_kept_as_a_backup(self):
+        std = os.path.join(self.data_dir, "stages", "std.qvl")
+        damaged = ("[Settings]\nShowFPS=1\nBGMType=0\n[Recent File List]\nFile1=%s\n"
+                   "[Installer]\nVersion=3\n[Recent Fi" % std)
+        self.write_settings(damaged)
+        game = self.start(name="damaged")
+        # Said once, in the game's words, before the window is up.
+        self.answer_start_box(game, SETTINGS_REPAIRED)
+        window = self.main_window(game)
+        self.assertTrue(window, game.output())
+        self.assertTrue(game.wait_output("scene: CTitleScene"), game.output())
+        states = self.open_menu(game, window[0], "alt+o", "d")
+        self.close_menus(window[0], 2)
+        self.assertEqual(states[FPS][1], True)
+        self.assertEqual(self.close_game(game, window[0]), 0, game.output())
+        self.assertEqual(game.output().count("message: "), 1, game.output())
+        with open(self.settings_path() + ".bak", encoding="utf-8") as f:
+            self.assertEqual(f.read(), damaged)
+        with open(self.settings_path(), encoding="utf-8") as f:
+            repaired = f.read()
+        self.assertNotIn("[Recent Fi\n", repaired)
+        self.assertIn("[Installer]\nVersion=3\n", repaired)
+        self.assertEqual(self.setting("File1", "Recent File List"), std)
+        self.assertEqual(self.setting("BGMType"), "0")
+
+        # Nothing left to say at the next start.
+        game, window = self.start_main(name="next")
+        self.assertEqual(self.close_game(game, window), 0, game.output())
+        self.assertNotIn("message: ", game.output())
+
+    def test_a_settings_folder_that_cannot_be_made_gives_one_message(self):
+        # A file stands where the settings folder would go.
+        with open(os.path.join(self.config_home, "quillorvane"), "w") as f:
+            f.write("not a folder")
+        game = self.start(name="unwritable")
+        self.answer_start_box(game, SETTINGS_NOT_SAVED)
+        window = self.main_window(game)
+        self.assertTrue(window, game.output())
+        self.assertTrue(game.wait_output("scene: CTitleScene"), game.output())
+        # Changed and written at exit again, without a second message.
+        self.open_menu(game, window[0], "alt+o", "w")
+        self.assertEqual(self.close_game(game, window[0]), 0, game.output())
+        self.assertEqual(game.output().count("message: "), 1, game.output())
+        self.assertEqual(os.listdir(self.config_home).count("quillorvane"), 1)
+        with open(os.path.join(self.config_home, "quillorvane")) as f:
+            self.assertEqual(f.read(), "not a folder")
 
 
 class Menus(Session):
@@ -382,6 +440,26 @@ class Dialogs(Session):
                     self.assertEqual(self.close_game(game, window[0]), 0, game.output())
                 finally:
                     game.stop()
+
+    def test_a_close_while_a_message_is_up_closes_once_it_is_answered(self):
+        missing = os.path.join(self.tmp, "missing.qvl")
+        game = self.start(missing)
+        window = self.main_window(game)
+        self.assertTrue(window, game.output())
+        self.assertTrue(game.wait_output(message_line(missing + MISSING)), game.output())
+        time.sleep(0.5)
+        self.close_window(window[0])
+        self.assertTrue(game.wait_output("close: kept until the dialog is closed"),
+                        game.output())
+        # The message stays until it is answered; then the window closes as asked.
+        time.sleep(0.5)
+        self.assertNotIn("dialog: " + NOTICE, game.output())
+        self.answer_box(game, missing + MISSING)
+        self.assertTrue(game.wait_output("dialog: " + NOTICE), game.output())
+        notice = game.wait_window(NOTICE)
+        self.assertTrue(notice, game.output())
+        self.keys(notice[0], "Escape")
+        self.assertEqual(game.wait_exit(20), 0, game.output())
 
     def test_notice_link_opens_the_home_page(self):
         game, window = self.start_main()
