@@ -10,9 +10,9 @@
 
 #include "base/Format.h"
 #include "base/Host.h"
-#include "game/GameTrace.h"
 #include "input/KeyTable.h"
 #include "plexa/ScreenMode.h"
+#include "scene/GameTrace.h"
 
 namespace {
 

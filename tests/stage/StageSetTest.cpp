@@ -3,17 +3,17 @@
 #include <filesystem>
 
 #include "StageFixtures.h"
+#include "headless/RecordingHost.h"
 #include "stage/Messages.h"
 #include "stage/StageSet.h"
-#include "support/RecordingHost.h"
 
 namespace {
 
 class StageSetTest : public ::testing::Test {
 protected:
-    fixtures::UserDataDir data;
-    fixtures::TempDir sets;
-    RecordingHost host;
+    CPrivateDataHome data;
+    CTempFolder sets{"qv-stage"};
+    CRecordingHost host;
     int errorStops = 0;
     std::function<void()> errorStop = [this] { ++errorStops; };
 
@@ -42,8 +42,8 @@ TEST_F(StageSetTest, OpensTheProjectAndLoadsEachStage) {
     EXPECT_EQ(set.m_pProject->m_strEndingText, "The end");
     EXPECT_EQ(set.m_nStageIndex, 0);
     EXPECT_EQ(set.m_nFurthest, 0);
-    EXPECT_EQ(set.m_saveData.GetPath(), data.SaveDir() + "std.sav");
-    EXPECT_TRUE(std::filesystem::is_directory(data.SaveDir()));
+    EXPECT_EQ(set.m_saveData.GetPath(), data.SaveDataFolder() + "std.sav");
+    EXPECT_TRUE(std::filesystem::is_directory(data.SaveDataFolder()));
 
     CRefPtr<CQuilEditDoc> map;
     set.LoadStage(1, map);
@@ -81,7 +81,7 @@ TEST_F(StageSetTest, ABrokenSetIsReportedAndStopsTheGame) {
          ""},
     };
     for (const auto& c : cases) {
-        RecordingHost local;
+        CRecordingHost local;
         CStageSet set;
         errorStops = 0;
         EXPECT_FALSE(set.OpenStageSet(WriteSet("bad.qvl", c.bytes), errorStop)) << c.what;
@@ -138,7 +138,7 @@ TEST_F(StageSetTest, EverythingClearedIsAcceptedButBeyondIsNot) {
 }
 
 TEST_F(StageSetTest, SaveFileIsNamedAfterTheSetsFileName) {
-    std::string dir = data.SaveDir();
+    std::string dir = data.SaveDataFolder();
     EXPECT_EQ(CStageSet::SaveFilePath("/x/stages/std.qvl"), dir + "std.sav");
     EXPECT_EQ(CStageSet::SaveFilePath("/x/stages/std"), dir + "std.sav");
     EXPECT_EQ(CStageSet::SaveFilePath("/x/a.b/std"), dir + "std.sav");

@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "QuietHost.h"
 #include "base/Text.h"
+#include "headless/RecordingHost.h"
 #include "stage/MapDoc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    InstallQuietHost();
+    // Documents of unknown versions are refused by the thousand: their messages go nowhere.
+    static CRecordingHost host;
+    host.keep = false;
     CMemFile file(data, size);
     CRefPtr<CQuilEditDoc> doc;
     try {

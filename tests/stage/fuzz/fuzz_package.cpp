@@ -5,13 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "QuietHost.h"
+#include "headless/RecordingHost.h"
 #include "stage/MapDoc.h"
 #include "stage/Package.h"
 #include "stage/ProjectDoc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    InstallQuietHost();
+    // Documents of unknown versions are refused by the thousand: their messages go nowhere.
+    static CRecordingHost host;
+    host.keep = false;
     CMemFile image(data, size);
     CPackageReader package;
     try {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "QuietHost.h"
 #include "base/Text.h"
+#include "headless/RecordingHost.h"
 #include "stage/ProjectDoc.h"
 
 namespace {
@@ -16,7 +16,9 @@ bool Stable(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    InstallQuietHost();
+    // Documents of unknown versions are refused by the thousand: their messages go nowhere.
+    static CRecordingHost host;
+    host.keep = false;
     CQuilPrjDoc doc;
     try {
         CMemFile file(data, size);

@@ -1,4 +1,4 @@
-#include "game/PatternText.h"
+#include "scene/PatternText.h"
 
 #include "plexa/PatDraw.h"
 #include "plexa/Pattern.h"

@@ -7,12 +7,14 @@
 
 #include "base/RefObject.h"
 
-class CGame;
+class ISceneServices;
 
 class CScene : public CRefObject {
 public:
-    // game may be null in tests that only need the scene's bookkeeping (no input is read then).
-    explicit CScene(CGame* game) : m_pGame(game) {}
+    // game gives the scene its display, sound, input and flow (the game object, or a headless
+    // stand-in). It may be null in tests that only need the scene's bookkeeping (no input is
+    // read then).
+    explicit CScene(ISceneServices* game) : m_pGame(game) {}
     ~CScene() override = default;
 
     // Draws into the game's display; nothing here.
@@ -21,7 +23,7 @@ public:
     virtual void Tick();
 
     int GetFrameCount() const { return m_nFrameCount; }
-    CGame* GetGame() const { return m_pGame; }
+    ISceneServices* GetGame() const { return m_pGame; }
     int GetHeld() const { return m_nHeld; }
     int GetPressed() const { return m_nPressed; }
 
@@ -30,18 +32,13 @@ protected:
     void ReadInput();
 
     int m_nFrameCount = 0;
-    CGame* m_pGame;
+    ISceneServices* m_pGame;
     int m_nHeld = 0;     // buttons down now
     int m_nPressed = 0;  // buttons that went down since the previous poll
 };
 
 // The scene's class name ("CTitleScene"), for the trace.
 std::string SceneClassName(const CScene& scene);
-
-// The error stop's text, shown until the window is closed.
-inline constexpr const char* kErrorStopText =
-    "エラーが発生したため動作を停止しました。\nAlt+F4 を押すと終了します。";
-inline constexpr int kErrorStopDelay = 50;
 
 class CSceneSwitcher {
 public:
@@ -58,10 +55,9 @@ public:
     void Step();
     // Draws the current scene, if any.
     void Draw();
-    // Drops the current scene at once and makes pending a message scene with no next scene,
-    // the error-stop text and a 50-tick delay: the next step ticks nothing, then only that
-    // message is shown until the window closes.
-    void ErrorStop(CGame* game);
+    // Drops the current scene at once and makes message pending: the next step ticks nothing,
+    // then switches to message (the game's error stop hands in a message that never moves on).
+    void ErrorStop(CScene* message);
 
     // Releases the pending and then the current scene.
     void Clear();

@@ -1,11 +1,11 @@
 // Text patterns: double-size rendering, 2 x 2 reduction with four shades and an outline.
-#include "plexa/TextPattern.h"
+#include "text/TextPattern.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "plexa/Pattern.h"
-#include "plexa/Text.h"
+#include "text/Text.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "plexa/Text.h"
+#include "text/Text.h"
 
 #include <gtest/gtest.h>
 
-#include "PlexaTestSupport.h"
-#include "RopTestSupport.h"
-#include "TextTestSupport.h"
+#include "plexa/PlexaTestSupport.h"
+#include "plexa/RopTestSupport.h"
+#include "text/TextTestSupport.h"
 
 namespace {
 

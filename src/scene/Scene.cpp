@@ -1,4 +1,4 @@
-#include "game/Scene.h"
+#include "scene/Scene.h"
 
 #include <cxxabi.h>
 
@@ -6,10 +6,8 @@
 #include <memory>
 #include <typeinfo>
 
-#include "game/Game.h"
-#include "game/GameTrace.h"
-#include "game/MessageScene.h"
-#include "input/GameInput.h"
+#include "scene/GameTrace.h"
+#include "scene/SceneServices.h"
 
 void CScene::Tick() {
     ++m_nFrameCount;
@@ -17,12 +15,7 @@ void CScene::Tick() {
 }
 
 void CScene::ReadInput() {
-    CGameInput* input = m_pGame ? m_pGame->GetInput() : nullptr;
-    if (!input) {
-        m_nHeld = m_nPressed = 0;
-        return;
-    }
-    ButtonState state = input->ReadInput();
+    const ButtonState state = m_pGame ? m_pGame->ReadInput() : ButtonState{};
     m_nHeld = state.held;
     m_nPressed = state.pressed;
 }
@@ -59,9 +52,9 @@ void CSceneSwitcher::Draw() {
     if (CRefPtr<CScene> current = m_pCurrent) current->Draw();
 }
 
-void CSceneSwitcher::ErrorStop(CGame* game) {
+void CSceneSwitcher::ErrorStop(CScene* message) {
     m_pCurrent = nullptr;
-    m_pPending = new CMessageScene(game, nullptr, kErrorStopText, kErrorStopDelay);
+    m_pPending = message;
     GameTrace("error stop");
 }
 

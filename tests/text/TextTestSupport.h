@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "plexa/Plexa.h"
-#include "plexa/Text.h"
+#include "text/Text.h"
 
 // w x h pixels stored bottom row first, as display buffers are, so that every drawing goes
 // through the first-row offset and the negative row step.

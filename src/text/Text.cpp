@@ -1,7 +1,7 @@
 // Text through Pango and Cairo: fonts from fontconfig with the program's own face aliases,
 // glyphs rendered without antialiasing into an 8-bit alpha mask and copied into the target in
 // one palette colour.
-#include "plexa/Text.h"
+#include "text/Text.h"
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>

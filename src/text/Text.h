@@ -57,9 +57,11 @@ inline constexpr const char* kPlexaDefaultFontFace = "ＭＳ Ｐゴシック";
 PlexaDC* PlexaCreateDC();
 void PlexaDeleteDC(PlexaDC* dc);
 
-// PlexaGetDC(display) (declared with the display) returns the context over the display's
-// buffer, or null while the display has no buffer; PlexaReleaseDC gives it back and resets it
-// to the defaults above. The context is dropped when the buffer is resized or ended.
+// The context over the display's buffer, or null while the display has no buffer; release it
+// with PlexaReleaseDC, which resets it to the defaults above. The context is dropped when the
+// buffer is resized or ended.
+PlexaDC* PlexaGetDC(PLEXA* display);
+void PlexaReleaseDC(PLEXA* display);
 
 // Every operation below accepts a null context and then does nothing.
 // Pixel height is the em height, 1..2048 (0 picks the default height).

@@ -1,4 +1,4 @@
-#include "game/GameTrace.h"
+#include "scene/GameTrace.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,13 +1,13 @@
-#include "plexa/TextPattern.h"
+#include "text/TextPattern.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "PlexaTestSupport.h"
-#include "RopTestSupport.h"
-#include "TextTestSupport.h"
+#include "plexa/PlexaTestSupport.h"
+#include "plexa/RopTestSupport.h"
+#include "text/TextTestSupport.h"
 
 namespace {
 
