@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <typeinfo>
 
 #include "PngFile.h"
@@ -296,7 +297,7 @@ SimResult RunSimulation(const SimOptions& o) {
     return result;
 }
 
-nlohmann::json SimResultToJson(const SimResult& r, bool withTiming) {
+std::string SimReport(const SimResult& r, bool withTiming, const std::string& replayPath) {
     using nlohmann::json;
     json out;
     out["stageFile"] = r.stageFile;
@@ -351,5 +352,6 @@ nlohmann::json SimResultToJson(const SimResult& r, bool withTiming) {
         out["seconds"] = r.seconds;
         out["timesRealTime"] = r.SpeedFactor();
     }
-    return out;
+    if (!replayPath.empty()) out["replay"] = replayPath;
+    return out.dump();
 }
