@@ -194,7 +194,9 @@ TEST_F(PlayFieldTest, BallOnAHazardBurstsShowsTheBannerAndAsksForARetry) {
         int banner;
         int ticks;
     };
-    for (Case c : {Case{-1, 46, 200}, Case{2, 46, 200}, Case{0, 47, 400}}) {
+    for (Case c : {Case{.lives = -1, .banner = 46, .ticks = 200},
+                   Case{.lives = 2, .banner = 46, .ticks = 200},
+                   Case{.lives = 0, .banner = 47, .ticks = 400}}) {
         SCOPED_TRACE(c.lives);
         Start({Row(14), RowWith(14, {{3, 17}}), Row(14), Row(14), RowWith(14, {{3, 19}})}, 0, false,
               {}, {.lives = c.lives});

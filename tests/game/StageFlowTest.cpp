@@ -249,7 +249,12 @@ TEST_F(StageFlow, MissesCostLivesUntilTheTitleAndAnExtraLifeAddsATry) {
         const char* what;
         int extraLifeAfterMiss;  // 0: none
         int missesToTitle;
-    } cases[] = {{"two spare lives", 0, 3}, {"one life gained after the first miss", 1, 4}};
+    } cases[] = {
+        {.what = "two spare lives", .extraLifeAfterMiss = 0, .missesToTitle = 3},
+        {.what = "one life gained after the first miss",
+         .extraLifeAfterMiss = 1,
+         .missesToTitle = 4},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = WriteFile("lives.qvl", ThreeStages(2));
