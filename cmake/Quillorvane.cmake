@@ -49,21 +49,36 @@ endfunction()
 # The leak check's suppressions, for every test program (only the sanitizer build reads them).
 set(QV_LSAN_ENV "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
 
-# qv_test(name SOURCES ... [DEPS ...] [LABELS ...] [ENV ...])
-# A GoogleTest program registered with CTest under the label "unit" unless told otherwise.
+# qv_test(name SOURCES ... [DEPS ...] [LABELS ...] [ENV ...] [WHOLE])
+# A GoogleTest program registered with CTest under the label "unit" unless told otherwise, one
+# CTest entry per test case (named "program.Suite.Case"), so that CTest reports each case and
+# runs them side by side. WHOLE registers the program as one entry instead, for programs whose
+# cases share costly set-up that a process per case would repeat. QV_TESTS_PER_CASE=OFF
+# registers every program whole.
+include(GoogleTest)
+option(QV_TESTS_PER_CASE "Register each GoogleTest case with CTest on its own" ON)
 function(qv_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(A "WHOLE" "" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
   if(NOT A_LABELS)
     set(A_LABELS unit)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${QV_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} qv_test_support GTest::gtest GTest::gmock
+    GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QV_TESTS_OUT})
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}"
-    ENVIRONMENT "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR};QV_BUILD_DIR=${CMAKE_BINARY_DIR};${QV_LSAN_ENV};${A_ENV}")
+  set(env "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR};QV_BUILD_DIR=${CMAKE_BINARY_DIR};${QV_LSAN_ENV};${A_ENV}")
+  if(A_WHOLE OR NOT QV_TESTS_PER_CASE)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${env}")
+  else()
+    # The discovered cases' properties lose the separators of a list such as the environment,
+    # so the variables are set by env(1), which runs the listing and every case.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
+    gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${A_LABELS}")
+  endif()
 endfunction()
 
 # qv_fuzzer(name SOURCES ... [DEPS ...] CORPUS dir)

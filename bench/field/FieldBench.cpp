@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "audio/SoundBackend.h"
 #include "base/Paths.h"
 #include "field/PlayField.h"
-#include "game/Game.h"
+#include "headless/HeadlessFrame.h"
+#include "headless/HeadlessServices.h"
 #include "input/GameInput.h"
 #include "plexa/Pattern.h"
 #include "plexa/Plexa.h"
@@ -83,34 +83,13 @@ private:
     int m_previous = 0;
 };
 
-class BenchFrame : public IGameFrame {
-public:
-    BenchFrame() {
-        PlexaInitEx(&display, nullptr);
-        const std::string dir = GetModuleDirectory();
-        registered = PatEntryDARFile(0, 168, dir + "../data/bmps.dar");
-        PlexaSize(&display, 640, 480, 0, nullptr);
-    }
-    ~BenchFrame() override { PlexaEnd(&display); }
-    PLEXA* GetDisplay() override { return &display; }
-    void PresentNow() override {}
-    CKeyTable* GetKeyTable() override { return nullptr; }
-    PLEXA display{};
-    int registered = 0;
-};
-
 struct Setup {
-    Setup() {
-        CGameOptions options;
-        options.noSound = true;
-        options.noJoystick = true;
-        options.inputReplay = std::make_unique<BenchInput>();
-        options.ropCacheDirectory = GetModuleDirectory() + "bench-rop/";
-        game.Init(&frame, std::move(options));
+    Setup() : services(frame.GetDisplay(), std::make_unique<BenchInput>()) {
+        services.BuildRopSet(GetModuleDirectory() + "bench-rop/");
         stage = BusyStage();
     }
-    BenchFrame frame;
-    CGame game;
+    CHeadlessFrame frame{FindDataRoot()};
+    CHeadlessServices services;
     CRefPtr<CQuilEditDoc> stage;
 };
 
@@ -121,14 +100,14 @@ Setup& Shared() {
 
 void Run(benchmark::State& state, bool draw) {
     Setup& s = Shared();
-    if (s.frame.registered != 168) {
+    if (!s.frame.IsReady()) {
         state.SkipWithError("the built pattern archive (data/bmps.dar) is missing");
         return;
     }
     int64_t ticks = 0, stillPlaying = 0, fields = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        CRefPtr<CPlayField> field = MakeRef<CPlayField>(&s.game, s.stage.Get(), CarriedState{});
+        CRefPtr<CPlayField> field = MakeRef<CPlayField>(&s.services, s.stage.Get(), CarriedState{});
         state.ResumeTiming();
         for (int t = 0; t < kTicksPerField; ++t) {
             field->Tick();

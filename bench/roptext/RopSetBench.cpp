@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "headless/TempFolder.h"
 #include "plexa/Rop.h"
 #include "plexa/RopSet.h"
 
@@ -57,11 +58,8 @@ const Palette& PaletteFor(const benchmark::State& state) {
 }
 
 std::string TempCache() {
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/qv-ropbench-XXXXXX";
-        return std::string(mkdtemp(tmpl)) + "/rop/";
-    }();
-    return dir;
+    static const CTempFolder folder("qv-ropbench");
+    return folder.File("rop/");
 }
 
 void BM_RopSetBuildFromNothing(benchmark::State& state) {

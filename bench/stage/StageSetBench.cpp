@@ -14,29 +14,16 @@
 #include "base/Archive.h"
 #include "base/Host.h"
 #include "base/Paths.h"
+#include "headless/RecordingHost.h"
+#include "headless/TempFolder.h"
 #include "stage/StageSet.h"
 
 namespace {
 
 // Progress records and messages stay out of the user's folders and off the screen.
 struct QuietSetting {
-    QuietSetting() {
-        std::string templ = (std::filesystem::temp_directory_path() / "qv-bench-XXXXXX").string();
-        dir = mkdtemp(templ.data());
-        setenv("XDG_DATA_HOME", dir.c_str(), 1);
-        SetHost(&host);
-    }
-    ~QuietSetting() {
-        SetHost(nullptr);
-        std::filesystem::remove_all(dir);
-    }
-    struct : IHost {
-        void MessageBox(const std::string&, const std::string&, MessageIcon) override {}
-        void PostClose() override {}
-        uint32_t GetTime() override { return 0; }
-        void Sleep(uint32_t) override {}
-    } host;
-    std::string dir;
+    CPrivateDataHome data;
+    CRecordingHost host;  // installs itself as the host for its lifetime
 };
 
 bool HaveSet(benchmark::State& state) {

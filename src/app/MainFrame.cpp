@@ -13,19 +13,20 @@
 #include "app/CommandLine.h"
 #include "app/Dialogs.h"
 #include "app/GameApp.h"
-#include "app/StageFlows.h"
 #include "audio/SoundBackend.h"
 #include "base/Exceptions.h"
 #include "base/Format.h"
 #include "base/Host.h"
 #include "base/Paths.h"
-#include "game/GameTrace.h"
-#include "game/PatternText.h"
+#include "game/StageFile.h"
 #include "input/GameInput.h"
 #include "input/KeyTable.h"
 #include "input/ReplayFile.h"
 #include "plexa/PatDraw.h"
 #include "plexa/Pattern.h"
+#include "scene/GameFrame.h"
+#include "scene/GameTrace.h"
+#include "scene/PatternText.h"
 
 namespace {
 
@@ -229,7 +230,7 @@ void CMainFrame::OnInitGame() {
     }
 
     const std::string archive = GetDataRootDirectory() + "data/bmps.dar";
-    if (PatEntryDARFile(0, kArchivePatternCount + 1, archive) != kArchivePatternCount) {
+    if (!RegisterPatternArchive(archive)) {
         Host().MessageBox(kBadPatternDataText, kAppTitle, MessageIcon::Error);
         Destroy();
         return;
@@ -399,18 +400,9 @@ bool CMainFrame::OpenStageFileAt(const std::string& path, const ReplayStart* sta
         return false;
     }
     try {
-        if (kind == StageFileKind::StageSet) {
-            m_game.SetFlow(CreateStageSetFlow(&m_game, path));
-            if (!start || start->title) {
-                m_game.PostEvent(EV_TITLE);
-            } else {
-                m_game.PostEvent(EV_START, start->stageIndex);
-                if (start->lives >= 0) SetStageSetLives(m_game.GetFlow(), start->lives);
-            }
-        } else {
-            m_game.SetFlow(CreateSingleStageFlow(&m_game, path));
-            m_game.PostEvent(EV_START, 0);
-        }
+        ::OpenStageFile(m_game, path,
+                        start ? StageStart{start->title, start->stageIndex, start->lives}
+                              : StageStart::Title());
     } catch (const CException& e) {
         // The new controller is gone with the exception; the previous one stays installed.
         const std::string text = e.GetErrorMessage();

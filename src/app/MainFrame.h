@@ -126,8 +126,6 @@ inline constexpr const char* kBadPatternDataText = "パターンデータが異�
 inline constexpr const char* kUnsupportedExtensionText = "サポートしていない拡張子です";
 // What an error box says for an exception without a text of its own (as the game's does).
 inline constexpr const char* kNoErrorText = "エラーが発生しました。";
-// The archive must hold exactly the patterns 0..167; 168 is the work pattern.
-inline constexpr int kArchivePatternCount = 168;
 // The open-file dialog's filter: stage sets and single stages.
 inline constexpr const char* kStageFileFilter =
     "ステージファイル(*.qvl)|*.qvl|単体ステージ (*.qmp)|*.qmp";

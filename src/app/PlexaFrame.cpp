@@ -14,9 +14,9 @@
 
 #include "base/Format.h"
 #include "base/Host.h"
-#include "game/GameTrace.h"
 #include "input/KeyTable.h"
 #include "plexa/ScreenMode.h"
+#include "scene/GameTrace.h"
 
 namespace {
 

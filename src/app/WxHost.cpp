@@ -3,7 +3,7 @@
 #include <wx/msgdlg.h>
 
 #include "app/PlexaFrame.h"
-#include "game/GameTrace.h"
+#include "scene/GameTrace.h"
 
 void TraceMessage(const std::string& caption, const std::string& text) {
     if (!IsGameTraceOn()) return;

@@ -5,9 +5,9 @@
 #include "field/Collision.h"
 #include "field/DrawQueue.h"
 #include "field/PlayField.h"
-#include "game/PatternText.h"
 #include "plexa/PatDraw.h"
 #include "plexa/SpriteRequest.h"
+#include "scene/PatternText.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "field/DrawQueue.h"
 #include "field/PlayField.h"
 #include "field/Player.h"
-#include "game/PatternText.h"
 #include "plexa/PatDraw.h"
 #include "plexa/Pattern.h"
 #include "plexa/SpriteRequest.h"
+#include "scene/PatternText.h"
 
 namespace {
 

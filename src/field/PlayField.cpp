@@ -14,21 +14,20 @@
 #include "field/Path.h"
 #include "field/Player.h"
 #include "field/StageObjects.h"
-#include "game/Game.h"
-#include "game/GameFlow.h"
 #include "input/GameInput.h"
 #include "plexa/PatDraw.h"
 #include "plexa/Pattern.h"
 #include "plexa/RopSet.h"
 #include "plexa/SpriteRequest.h"
-#include "plexa/TextPattern.h"
+#include "scene/FlowEvents.h"
+#include "scene/GameFrame.h"
+#include "scene/SceneServices.h"
 #include "stage/TileMap.h"
 
 namespace {
 
 constexpr int kBackgroundPattern = 0;
 constexpr int kFloorPattern = 23;
-constexpr int kFirstTextPattern = 169;
 constexpr const char* kTitleFace = "ＭＳ Ｐゴシック";
 // The balls' room ends 470 pixels down; the player's runs from 26 to 480.
 constexpr int kBoundaryBottom = 7520;
@@ -302,8 +301,14 @@ std::string CPlayField::DescribeState() const {
 
 // ---- Construction ----
 
-CPlayField::CPlayField(CGame* game, CQuilEditDoc* stage, const CarriedState& carried)
-    : CScene(game), m_carried(carried), m_pStage(stage) {
+CPlayField::CPlayField(ISceneServices* game, CQuilEditDoc* stage, const CarriedState& carried,
+                       const StagePosition& position)
+    : CScene(game),
+      m_carried(carried),
+      m_pStage(stage),
+      m_nStageIndex(position.stageIndex),
+      m_nStageCount(position.stageCount),
+      m_nLives(position.lives) {
     m_camera.field = this;
     BuildShapes();
     m_pPlayer = new CPlayer(this, {1024, kPlayerY});
@@ -406,7 +411,7 @@ void CPlayField::MakeTitlePattern() {
     }
     // Only one stage's title exists at a time: the previous one's patterns go first.
     PatFreeAll(kFirstTextPattern);
-    m_nTitlePattern = MakeTextPattern(32, caption, kTitleFace);
+    m_nTitlePattern = m_pGame ? m_pGame->MakeTextPattern(32, caption, kTitleFace) : -1;
 }
 
 // ---- Tick ----
@@ -559,6 +564,8 @@ void CPlayField::TargetTaken(CBall* ball) {
 void CPlayField::ExtraLifeTaken() {
     PlaySound(FieldSound::kGold);
     m_overlays.AddSpawned(new CBanner(this, kBannerExtraLife, kBannerExtraLifeTicks));
+    // Only a stage set counts tries; its flow controller adds the life to its own count.
+    if (m_nStageIndex >= 0) ++m_nLives;
     PostEvent(EV_EXTRA_LIFE);
 }
 

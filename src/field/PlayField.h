@@ -20,13 +20,13 @@
 #include "field/ActorList.h"
 #include "field/PlayFieldBase.h"
 #include "field/ShapeIndex.h"
-#include "game/Scene.h"
 #include "geometry/Shape.h"
+#include "scene/Scene.h"
 #include "stage/MapDoc.h"
 
 struct PLEXA;
 struct RopSet;
-class CGame;
+class ISceneServices;
 class CTileMap;
 class CBall;
 class CBlock;
@@ -54,6 +54,14 @@ struct CarriedState {
     // mistaken for a new one.
     CRefPtr<CQuilEditDoc> stage;
     int hudSlide = 0;  // where the status panel was
+};
+
+// Where an attempt stands in its stage set, fixed when its play field is made. A single stage
+// opened on its own stands nowhere: all three are -1.
+struct StagePosition {
+    int stageIndex = -1;
+    int stageCount = -1;
+    int lives = -1;  // tries left after this one
 };
 
 class CPlayField;
@@ -100,11 +108,12 @@ inline constexpr int kPipipi = 12;
 
 class CPlayField : public CScene, public CPlayFieldBase {
 public:
-    // Builds the stage from stage's tile map (stage must not be null). game gives the display,
-    // the sound, the input, the colour tables and the flow controller; the field still runs
-    // without one (nothing is drawn, played or posted), which is how the benchmarks and some
-    // tests use it.
-    CPlayField(CGame* game, CQuilEditDoc* stage, const CarriedState& carried);
+    // Builds the stage from stage's tile map (stage must not be null) for an attempt at
+    // position. game gives the display, the sound, the input, the colour tables, text patterns
+    // and the flow controller; the field still runs without one (nothing is drawn, played or
+    // posted).
+    CPlayField(ISceneServices* game, CQuilEditDoc* stage, const CarriedState& carried,
+               const StagePosition& position = {});
     ~CPlayField() override;
 
     // One tick: input, pause, the lists' merges and updates in their fixed order, the stage
@@ -120,7 +129,8 @@ public:
     void Miss() { BallLost(nullptr); }
     // A gold was taken by ball; the last one clears the stage.
     void TargetTaken(CBall* ball);
-    // An extra-life item was taken; the flow controller adds the life.
+    // An extra-life item was taken: one more try in a stage set, and the flow controller is told
+    // (it keeps the set's count).
     void ExtraLifeTaken();
     // The record for a retry of this stage.
     CarriedState MakeCarriedState() const;
@@ -160,14 +170,11 @@ public:
     // Where a taken gold or item leaves its id.
     void AddTakenId(int id) { m_carried.takenIds.insert(id); }
 
-    // Written by the stage-set flow controller right after construction (lives also when a
-    // life is added); -1 for a single stage opened on its own.
+    // As made (lives also count the extra lives taken since); -1 for a single stage opened on
+    // its own.
     int GetStageIndex() const { return m_nStageIndex; }
     int GetStageCount() const { return m_nStageCount; }
     int GetLives() const { return m_nLives; }
-    void SetStageIndex(int index) { m_nStageIndex = index; }
-    void SetStageCount(int count) { m_nStageCount = count; }
-    void SetLives(int lives) { m_nLives = lives; }
 
     CPlayer* GetPlayer() const { return m_pPlayer.Get(); }
     CHudPanel* GetHudPanel() const { return m_pHudPanel.Get(); }

@@ -13,7 +13,7 @@
 #include "plexa/Pattern.h"
 #include "plexa/Plexa.h"
 #include "plexa/SpriteRequest.h"
-#include "plexa/TextPattern.h"
+#include "text/TextPattern.h"
 
 // ---- Shells and sparks ----
 
@@ -51,7 +51,7 @@ void CFireworkSpark::Update() {
 }
 
 void CFireworkSpark::Draw() {
-    CGame* game = m_pScene->GetGame();
+    ISceneServices* game = m_pScene->GetGame();
     if (!game) return;
     CSpriteRequest request;
     request.Place(m_x, m_y, m_nPattern).Centre(0, 0);
@@ -61,7 +61,7 @@ void CFireworkSpark::Draw() {
 
 // ---- The scene ----
 
-CEndingScene::CEndingScene(CGame* game, std::string endingText)
+CEndingScene::CEndingScene(ISceneServices* game, std::string endingText)
     : CScene(game), m_strEndingText(std::move(endingText)) {
     std::vector<std::string> lines;
     SplitLines(m_strEndingText, &lines);

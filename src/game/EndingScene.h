@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/RefObject.h"
-#include "game/Scene.h"
+#include "scene/Scene.h"
 
 class CEndingScene;
 
@@ -70,7 +70,7 @@ class CEndingScene : public CScene {
 public:
     // Renders the first four lines of text as patterns (dropping the text patterns made
     // before).
-    CEndingScene(CGame* game, std::string endingText);
+    CEndingScene(ISceneServices* game, std::string endingText);
 
     void Tick() override;
     void Draw() override;

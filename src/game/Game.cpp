@@ -10,14 +10,15 @@
 #include "base/Format.h"
 #include "base/Host.h"
 #include "base/Paths.h"
-#include "game/GameTrace.h"
+#include "game/MessageScene.h"
 #include "input/GameInput.h"
-#include "input/Joystick.h"
+#include "input/SdlJoystick.h"
 #include "plexa/Pattern.h"
 #include "plexa/Plexa.h"
 #include "plexa/RopSet.h"
-#include "plexa/Text.h"
-#include "plexa/TextPattern.h"
+#include "scene/GameTrace.h"
+#include "text/Text.h"
+#include "text/TextPattern.h"
 
 namespace {
 
@@ -159,7 +160,16 @@ void CGame::SetFlow(std::unique_ptr<CGameFlow> flow) {
 }
 
 void CGame::ErrorStop() {
-    m_switcher.ErrorStop(this);
+    m_switcher.ErrorStop(
+        MakeRef<CMessageScene>(this, nullptr, kErrorStopText, kErrorStopDelay).Get());
+}
+
+ButtonState CGame::ReadInput() {
+    return m_pInput ? m_pInput->ReadInput() : ButtonState{};
+}
+
+int CGame::MakeTextPattern(int size, const std::string& text, const std::string& face) {
+    return ::MakeTextPattern(size, text, face);
 }
 
 int CGame::PlaySound(int id, int volume) {

@@ -3,15 +3,18 @@
 // reader, the scene switcher, the colour-mixing tables, the sound bank with the music choice and
 // the flow controller; whatever runs in a tick reaches them through it.
 //
-// The window is seen only through IGameFrame, which the application implements (and tests fake),
-// so nothing here knows the window toolkit.
+// The window is seen only through IGameFrame, which the application implements (and the headless
+// backend stands in for), so nothing here knows the window toolkit. Scenes see the game through
+// ISceneServices.
 
 #include <memory>
 #include <string>
 
 #include "audio/MusicState.h"
 #include "game/GameFlow.h"
-#include "game/Scene.h"
+#include "scene/GameFrame.h"
+#include "scene/Scene.h"
+#include "scene/SceneServices.h"
 
 struct PLEXA;
 struct RopSet;
@@ -20,20 +23,6 @@ class CGameInput;
 class CSoundBank;
 class ISoundBackend;
 class IInputReplay;
-
-// What the game needs of the window that shows it.
-class IGameFrame {
-public:
-    virtual ~IGameFrame() = default;
-    // The display everything is drawn into; set up (palette and size) before CGame::Init.
-    virtual PLEXA* GetDisplay() = 0;
-    // Shows the display's picture now, outside the paced loop: the colour tables are built
-    // before the loop runs and block it, so their progress text has to be put on screen at
-    // once.
-    virtual void PresentNow() = 0;
-    // The key table the window's key events fill; null for no keyboard.
-    virtual CKeyTable* GetKeyTable() = 0;
-};
 
 // How CGame::Init reaches the machine. The defaults are those of the real program.
 struct CGameOptions {
@@ -52,13 +41,13 @@ struct CGameOptions {
     bool buildRopTables = true;
 };
 
-class CGame {
+class CGame final : public ISceneServices {
 public:
     // Allocates the eight colour tables and sets both colour maps to the identity.
     CGame();
     // Shuts the sound down first, then destroys the flow controller, the input, the colour
     // tables, and releases the pending and then the current scene.
-    ~CGame();
+    ~CGame() override;
     CGame(const CGame&) = delete;
     CGame& operator=(const CGame&) = delete;
 
@@ -75,26 +64,26 @@ public:
 
     // Hands the event to the installed flow controller, if any. A CException escaping it is
     // shown with its own message and ends in the error stop; the event is lost.
-    void PostEvent(int event, int a = 0, int b = 0);
+    void PostEvent(int event, int a = 0, int b = 0) override;
     // Destroys the installed controller, if any, and installs flow (may be null).
     void SetFlow(std::unique_ptr<CGameFlow> flow);
     CGameFlow* GetFlow() const { return m_pFlow.get(); }
 
-    // The switcher's error stop.
+    // The switcher's error stop: a message scene with the error-stop text and no next scene.
     void ErrorStop();
-    CSceneSwitcher& GetSwitcher() { return m_switcher; }
+    CSceneSwitcher& GetSwitcher() override { return m_switcher; }
 
     // Plays effect id (0..12) at volume (hundredths of a decibel of attenuation, 0 = full) when
     // sound is on. Returns the voice used, or -1 when nothing was played.
-    int PlaySound(int id, int volume = 0);
+    int PlaySound(int id, int volume = 0) override;
     bool IsSoundOn() const { return m_bSoundOn; }
     void SetSoundOn(bool on) { m_bSoundOn = on; }
 
     // Background music: type BGM_NONE, BGM_MIDI or BGM_WAVE; track BGM_TRACK_MAIN or
     // BGM_TRACK_TITLE.
     void SetBgmType(int type);
-    void PlayBgm(int track);
-    void StopBgm();
+    void PlayBgm(int track) override;
+    void StopBgm() override;
     int GetBgmType() const { return m_music.GetBgmType(); }
     int GetBgmTrack() const { return m_music.GetBgmTrack(); }
     bool IsBgmPlaying() const { return m_music.IsBgmPlaying(); }
@@ -104,10 +93,14 @@ public:
 
     IGameFrame* GetFrame() const { return m_pFrame; }
     // Null before Init.
-    PLEXA* GetDisplay() const { return m_pDisplay; }
+    PLEXA* GetDisplay() const override { return m_pDisplay; }
     CGameInput* GetInput() const { return m_pInput.get(); }
     CSoundBank* GetSoundBank() const { return m_pSoundBank.get(); }
-    const RopSet& GetRopSet() const { return *m_pRopSet; }
+    const RopSet& GetRopSet() const override { return *m_pRopSet; }
+    // One poll of the input reader; no buttons before Init.
+    ButtonState ReadInput() override;
+    // The text drawing's MakeTextPattern.
+    int MakeTextPattern(int size, const std::string& text, const std::string& face) override;
 
 private:
     IGameFrame* m_pFrame = nullptr;

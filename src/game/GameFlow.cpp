@@ -2,35 +2,6 @@
 
 #include "base/Host.h"
 
-const char* GameEventName(int event) {
-    switch (event) {
-        case EV_START:
-            return "EV_START";
-        case EV_RETRY:
-            return "EV_RETRY";
-        case EV_NEXT_STAGE:
-            return "EV_NEXT_STAGE";
-        case EV_TITLE:
-            return "EV_TITLE";
-        case EV_PAUSE:
-            return "EV_PAUSE";
-        case EV_RESUME:
-            return "EV_RESUME";
-        case EV_QUIT:
-            return "EV_QUIT";
-        case EV_GIVE_UP:
-            return "EV_GIVE_UP";
-        case EV_ENDING:
-            return "EV_ENDING";
-        case EV_EXTRA_LIFE:
-            return "EV_EXTRA_LIFE";
-        case EV_PLAY_TICK:
-            return "EV_PLAY_TICK";
-        default:
-            return nullptr;
-    }
-}
-
 void CGameFlow::OnEvent(int event, int, int) {
     if (event == EV_QUIT) Host().PostClose();
 }

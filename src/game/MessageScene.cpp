@@ -4,9 +4,9 @@
 #include "input/GameInput.h"
 #include "plexa/PatDraw.h"
 #include "plexa/Plexa.h"
-#include "plexa/Text.h"
+#include "text/Text.h"
 
-CMessageScene::CMessageScene(CGame* game, CScene* next, std::string text, int delay)
+CMessageScene::CMessageScene(ISceneServices* game, CScene* next, std::string text, int delay)
     : CScene(game), m_pNextScene(next), m_strText(std::move(text)), m_nDelay(delay) {}
 
 void CMessageScene::Tick() {

@@ -6,12 +6,17 @@
 #include <string>
 
 #include "base/RefObject.h"
-#include "game/Scene.h"
+#include "scene/Scene.h"
+
+// The error stop's text, shown until the window is closed, and its delay.
+inline constexpr const char* kErrorStopText =
+    "エラーが発生したため動作を停止しました。\nAlt+F4 を押すと終了します。";
+inline constexpr int kErrorStopDelay = 50;
 
 class CMessageScene : public CScene {
 public:
     // next may be null. delay: ticks before fire is accepted and the prompt starts blinking.
-    CMessageScene(CGame* game, CScene* next, std::string text, int delay);
+    CMessageScene(ISceneServices* game, CScene* next, std::string text, int delay);
 
     void Tick() override;
     // The box and the text are drawn on the first call only: they stay in the display, since

@@ -8,13 +8,13 @@
 #include "field/PlayField.h"
 #include "game/Game.h"
 #include "game/GameFlow.h"
-#include "game/PatternText.h"
 #include "input/GameInput.h"
 #include "plexa/PatDraw.h"
 #include "plexa/Pattern.h"
 #include "plexa/Plexa.h"
 #include "plexa/RopSet.h"
 #include "plexa/SpriteRequest.h"
+#include "scene/PatternText.h"
 
 namespace {
 
@@ -22,13 +22,13 @@ void Draw1To1(PLEXA* display, int x, int y, int pattern) {
     PatDraw(display, x, y, pattern, 256, BlitTable[0], nullptr);
 }
 
-void Play(CGame* game, SoundEffect effect) {
+void Play(ISceneServices* game, SoundEffect effect) {
     game->PlaySound(static_cast<int>(effect), 0);
 }
 
 }  // namespace
 
-CPauseScene::CPauseScene(CGame* game, CPlayField* playScene)
+CPauseScene::CPauseScene(ISceneServices* game, CPlayField* playScene)
     : CScene(game), m_pPlayScene(playScene) {}
 
 CPauseScene::~CPauseScene() = default;

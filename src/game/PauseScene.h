@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/RefObject.h"
-#include "game/Scene.h"
+#include "scene/Scene.h"
 
 class CPlayField;
 
@@ -16,7 +16,7 @@ public:
 
     // playScene: the paused field (held); may be null, which shows the menu without the
     // field's panel, caption figures and title.
-    CPauseScene(CGame* game, CPlayField* playScene);
+    CPauseScene(ISceneServices* game, CPlayField* playScene);
     ~CPauseScene() override;
 
     // Plays the opening sound on the 2nd tick and reads no buttons before the 10th; then left

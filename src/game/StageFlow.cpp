@@ -7,9 +7,9 @@
 #include "field/PlayField.h"
 #include "game/EndingScene.h"
 #include "game/Game.h"
-#include "game/GameTrace.h"
 #include "game/PauseScene.h"
 #include "game/TitleScene.h"
+#include "scene/GameTrace.h"
 #include "stage/Messages.h"
 
 // ---- Single stage ----
@@ -30,9 +30,13 @@ bool CSingleStageFlow::OpenSingleStage(const std::string& path) {
 }
 
 void CSingleStageFlow::StartPlayField(const CarriedState& carried) {
-    CRefPtr<CPlayField> field = MakeRef<CPlayField>(m_pGame, m_pMap.Get(), carried);
+    CRefPtr<CPlayField> field = MakeRef<CPlayField>(m_pGame, m_pMap.Get(), carried, GetPosition());
     m_pGame->GetSwitcher().SetNextScene(field.Get());
     m_pPlayField = field;
+}
+
+StagePosition CSingleStageFlow::GetPosition() const {
+    return {};
 }
 
 void CSingleStageFlow::OnEvent(int event, int a, int b) {
@@ -81,7 +85,8 @@ void CSingleStageFlow::OnEvent(int event, int a, int b) {
 
 // ---- Stage set ----
 
-CStageSetFlow::CStageSetFlow(CGame* game) : CSingleStageFlow(game) {}
+CStageSetFlow::CStageSetFlow(CGame* game, int startLives)
+    : CSingleStageFlow(game), m_nStartLives(startLives) {}
 
 CStageSetFlow::~CStageSetFlow() = default;
 
@@ -102,7 +107,8 @@ void CStageSetFlow::OnEvent(int event, int a, int b) {
     switch (event) {
         case EV_START:
             m_nStageIndex = a;
-            m_nLivesLeft = m_pProject->m_nLives;
+            m_nLivesLeft = m_nStartLives >= 0 ? m_nStartLives : m_pProject->m_nLives;
+            m_nStartLives = -1;
             if (EnterStage()) {
                 CSingleStageFlow::OnEvent(EV_START, a, b);
                 Sync();
@@ -136,8 +142,8 @@ void CStageSetFlow::OnEvent(int event, int a, int b) {
             break;
         case EV_EXTRA_LIFE:
             ++m_nLivesLeft;
+            // The play field that sent it has added the life to its own count.
             GameTrace(FormatString("lives: %d", m_nLivesLeft));
-            if (m_pPlayField) m_pPlayField->SetLives(m_nLivesLeft);
             break;
         case EV_PLAY_TICK:
             break;
@@ -162,11 +168,12 @@ bool CStageSetFlow::EnterStage() {
     return true;
 }
 
+StagePosition CStageSetFlow::GetPosition() const {
+    return {m_nStageIndex, GetStageCount(), m_nLivesLeft};
+}
+
 bool CStageSetFlow::Sync() {
     if (!m_pPlayField) return true;
-    m_pPlayField->SetStageIndex(m_nStageIndex);
-    m_pPlayField->SetStageCount(GetStageCount());
-    m_pPlayField->SetLives(m_nLivesLeft);
     GameTrace(FormatString("lives: %d", m_nLivesLeft));
     const CQuilEditDoc* stage = m_pPlayField->GetStage();
     if (stage && stage->m_nStageNumber >= 0 && stage->m_nStageNumber != m_nStageIndex) {

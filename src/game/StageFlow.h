@@ -14,6 +14,7 @@
 
 class CPlayField;
 struct CarriedState;
+struct StagePosition;
 
 class CSingleStageFlow : public CGameFlow {
 public:
@@ -40,6 +41,8 @@ public:
 protected:
     // A new play field of the held map with carried, made the pending scene and the held one.
     void StartPlayField(const CarriedState& carried);
+    // Where the next play field stands: nowhere for a single stage.
+    virtual StagePosition GetPosition() const;
 
     CRefPtr<CPlayField> m_pPlayField;
     CRefPtr<CQuilEditDoc> m_pMap;  // the current map document
@@ -49,7 +52,10 @@ protected:
 // furthest stage) and its operations come with CStageSet.
 class CStageSetFlow : public CSingleStageFlow, public CStageSet {
 public:
-    explicit CStageSetFlow(CGame* game);
+    // startLives, when 0 or more, takes the place of the project's lives at the first EV_START
+    // only: a run that begins in the middle of the set (as a replay may) begins with the tries
+    // it had there. Every later start takes the project's count.
+    explicit CStageSetFlow(CGame* game, int startLives = -1);
     ~CStageSetFlow() override;
 
     // Opens the stage set at path. Failures are reported here (a missing file by its message
@@ -71,10 +77,18 @@ public:
     // below 0 counts as 0; one at or past the end leaves the index at the stage count, saves
     // that and sends EV_ENDING instead, and returns false.
     bool EnterStage();
-    // Tells the held play field the stage index, the stage count and the lives. A map whose
-    // stored stage number contradicts its position in the set is reported, and the game goes
-    // to the error stop; returns false then.
+    // Checks the held play field's map against its place: a map whose stored stage number
+    // contradicts its position in the set is reported, and the game goes to the error stop;
+    // returns false then. (The field was made with the stage index, the count and the lives.)
     bool Sync();
 
-    int m_nLivesLeft = 0;  // tries left after the current one
+    // Tries left after the current one.
+    int GetLivesLeft() const { return m_nLivesLeft; }
+
+protected:
+    StagePosition GetPosition() const override;
+
+private:
+    int m_nLivesLeft = 0;
+    int m_nStartLives;  // for the first EV_START; -1 once used, or when not given
 };

@@ -8,14 +8,14 @@
 #include "base/Format.h"
 #include "base/Paths.h"
 #include "game/Game.h"
-#include "game/GameTrace.h"
 #include "input/GameInput.h"
 #include "plexa/PatDraw.h"
 #include "plexa/Pattern.h"
 #include "plexa/Plexa.h"
 #include "plexa/RopSet.h"
 #include "plexa/SpriteRequest.h"
-#include "plexa/TextPattern.h"
+#include "scene/GameTrace.h"
+#include "text/TextPattern.h"
 
 namespace {
 
@@ -38,8 +38,8 @@ void Draw1To1(PLEXA* display, int x, int y, int pattern) {
 
 }  // namespace
 
-CTitleScene::CTitleScene(CGame* game, const std::string& stageSetPath, int stageCount, int furthest,
-                         int /*stageIndex*/)
+CTitleScene::CTitleScene(ISceneServices* game, const std::string& stageSetPath, int stageCount,
+                         int furthest, int /*stageIndex*/)
     : CScene(game),
       m_strSetName(GetFileNamePart(stageSetPath)),
       m_nStageCount(stageCount),

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "game/Scene.h"
+#include "scene/Scene.h"
 
 class CTitleScene : public CScene {
 public:
@@ -16,7 +16,7 @@ public:
     // Stops the music and renders the caption "<file name> - 全<n>面 -" (dropping the text
     // patterns made before). furthest is the furthest stage the saved progress reached;
     // stageIndex is accepted for the flow's sake but unused: start always begins at stage 0.
-    CTitleScene(CGame* game, const std::string& stageSetPath, int stageCount, int furthest,
+    CTitleScene(ISceneServices* game, const std::string& stageSetPath, int stageCount, int furthest,
                 int stageIndex);
 
     void Tick() override;

@@ -31,8 +31,6 @@ bool CKeyboardReader::IsJustPressed(int key) const {
     return IsDown(key) && !(m_buffers[m_nCurrent ^ 1][key] & CKeyTable::kDown);
 }
 
-CGameInput::CGameInput() : CGameInput(&CKeyTable::System(), CreateSystemJoystickDevice()) {}
-
 CGameInput::CGameInput(const CKeyTable* keys, std::unique_ptr<IJoystickDevice> joystick)
     : m_keyboard(keys),
       m_pJoystickDevice(std::move(joystick)),

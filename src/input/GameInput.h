@@ -80,8 +80,6 @@ public:
 
 class CGameInput {
 public:
-    // The application's key table and the system's joysticks.
-    CGameInput();
     // keys may be null (no keyboard), joystick too (no joystick).
     CGameInput(const CKeyTable* keys, std::unique_ptr<IJoystickDevice> joystick);
     virtual ~CGameInput();

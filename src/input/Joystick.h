@@ -30,9 +30,6 @@ public:
     virtual bool GetPosition(int id, JoystickPosition* position) = 0;
 };
 
-// SDL's joystick subsystem (no SDL video). Without it, a device that has no joysticks.
-std::unique_ptr<IJoystickDevice> CreateSystemJoystickDevice();
-
 class CJoystickReader {
 public:
     // Joystick keys: 0 up, 1 down, 2 left, 3 right, 4 + i button i + 1.

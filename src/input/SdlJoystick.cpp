@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "input/Joystick.h"
+#include "input/SdlJoystick.h"
 
 namespace {
 

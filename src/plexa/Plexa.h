@@ -180,11 +180,9 @@ void PlexaUnlock(PLEXA* display);
 // 1 with view filled and the display locked (the caller unlocks); 0 with view zeroed.
 int PlexaGetView(PlexaView* view, PLEXA* display);
 
-// A drawing context over the buffer (defined with the text drawing), and its release.
-PlexaDC* PlexaGetDC(PLEXA* display);
-void PlexaReleaseDC(PLEXA* display);
 // Called just before a display's buffer is replaced or freed, so that a drawing context made
-// over the old memory can be dropped (it should clear display->drawDC). Null removes it.
+// over the old memory (the text drawing's PlexaGetDC) can be dropped (it should clear
+// display->drawDC). Null removes it.
 using PlexaBufferHook = void (*)(PLEXA* display);
 void PlexaSetBufferHook(PlexaBufferHook hook);
 

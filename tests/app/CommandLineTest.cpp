@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/CommandLine.h"
+#include "headless/TempFolder.h"
 
 namespace {
 
@@ -76,9 +77,8 @@ TEST(CommandLineTest, StageFileKindByExtensionWithoutRegardToCase) {
 }
 
 TEST(CommandLineTest, TheStandardSetIsInTheProgramsData) {
-    setenv("QUILLORVANE_DATA_DIR", "/opt/qv-data", 1);
+    CScopedEnv data("QUILLORVANE_DATA_DIR", "/opt/qv-data");
     EXPECT_EQ(GetStandardStageFile(), "/opt/qv-data/stages/std.qvl");
-    unsetenv("QUILLORVANE_DATA_DIR");
 }
 
 }  // namespace

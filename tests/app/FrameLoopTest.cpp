@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "app/FrameLoop.h"
-#include "support/RecordingHost.h"
+#include "headless/RecordingHost.h"
 
 namespace {
 
 // A loop whose ticks and frames cost the time the test sets, on the recording host's clock.
 class TestLoop : public CFrameLoop {
 public:
-    explicit TestLoop(RecordingHost& host) : m_host(host) { SetTickPeriod(10); }
+    explicit TestLoop(CRecordingHost& host) : m_host(host) { SetTickPeriod(10); }
     int ticks = 0;
     int frames = 0;
     int presents = 0;
@@ -45,12 +45,12 @@ protected:
     void PresentToWindow() override { ++presents; }
 
 private:
-    RecordingHost& m_host;
+    CRecordingHost& m_host;
 };
 
 class FrameLoopTest : public ::testing::Test {
 protected:
-    RecordingHost host;
+    CRecordingHost host;
     TestLoop loop{host};
 };
 

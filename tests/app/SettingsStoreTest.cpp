@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -23,6 +24,7 @@
 #include "app/AppSettings.h"
 #include "app/WxSettingsStore.h"
 #include "base/FileReplace.h"
+#include "headless/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -94,9 +96,9 @@ protected:
     }
 
     void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "qv-settings-store-XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        m_root = templ;
+        m_folder.emplace("qv-settings-store");
+        ASSERT_FALSE(m_folder->Path().empty());
+        m_root = m_folder->Path();
         // Readable by anyone: a child may look at it as another user.
         fs::permissions(m_root, fs::perms::owner_all | fs::perms::group_read |
                                     fs::perms::group_exec | fs::perms::others_read |
@@ -111,7 +113,7 @@ protected:
     void TearDown() override {
         std::error_code error;
         fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add, error);
-        fs::remove_all(m_root, error);
+        m_folder.reset();
     }
 
     std::vector<std::string> FolderNames() const {
@@ -146,6 +148,7 @@ protected:
     }
 
     static wxInitializer* s_wx;
+    std::optional<CTempFolder> m_folder;
     fs::path m_root, m_dir, m_file;
 };
 

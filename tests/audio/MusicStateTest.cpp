@@ -4,6 +4,7 @@
 
 #include "audio/MusicState.h"
 #include "audio/SoundBank.h"
+#include "headless/TempFolder.h"
 #include "support/AudioFixtures.h"
 #include "support/RecordingSoundBackend.h"
 
@@ -29,7 +30,7 @@ protected:
         return m;
     }
 
-    audiotest::TempDir dir;
+    CTempFolder dir{"qv-audio"};
     CSoundBank bank;
     RecordingSoundBackend* rec = nullptr;
     CMusicState music;

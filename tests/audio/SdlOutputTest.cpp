@@ -11,6 +11,7 @@
 #include "audio/SdlSoundBackend.h"
 #include "audio/SoundBank.h"
 #include "audio/YanePack.h"
+#include "headless/TempFolder.h"
 #include "support/AudioFixtures.h"
 
 namespace {
@@ -78,7 +79,7 @@ protected:
         return MakeSmf({{0, 192, 60}, {0, 192, 64}, {0, 192, 67}});
     }
 
-    audiotest::TempDir dir;
+    CTempFolder dir{"qv-audio"};
     std::string out;
     std::string why;
     CSoundBank bank;

@@ -5,6 +5,7 @@
 
 #include "audio/SoundBank.h"
 #include "audio/YanePack.h"
+#include "headless/TempFolder.h"
 #include "support/AudioFixtures.h"
 #include "support/RecordingSoundBackend.h"
 
@@ -23,7 +24,7 @@ protected:
     }
     std::vector<uint8_t> LoadedBytes(int id) { return rec->samples.at(id).bytes; }
 
-    audiotest::TempDir dir;
+    CTempFolder dir{"qv-audio"};
     CSoundBank bank;
     RecordingSoundBackend* rec = nullptr;
 };

@@ -6,9 +6,9 @@
 #include "audio/YanePack.h"
 #include "base/Exceptions.h"
 #include "base/Stream.h"
+#include "headless/TempFolder.h"
 #include "support/AudioFixtures.h"
 
-using audiotest::TempDir;
 using audiotest::WriteFile;
 using Files = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
 
@@ -167,7 +167,7 @@ protected:
         if (!LoadKitFile(path, &data)) return "<missing>";
         return std::string(data.begin(), data.end());
     }
-    TempDir dir;
+    CTempFolder dir{"qv-audio"};
 };
 
 TEST_F(KitFileReader, PrefersTheFileItself) {

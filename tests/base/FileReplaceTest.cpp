@@ -12,6 +12,7 @@
 #include <fstream>
 #include <set>
 
+#include "headless/TempFolder.h"
 #include "support/ReplaceSteps.h"
 
 namespace fs = std::filesystem;
@@ -20,11 +21,7 @@ namespace {
 
 class FileReplace : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "qv-replace-XXXXXX").string();
-        dir = mkdtemp(templ.data());
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { dir = folder.Path(); }
 
     std::set<std::string> Names() const {
         std::set<std::string> names;
@@ -39,6 +36,7 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
     }
 
+    CTempFolder folder{"qv-replace"};
     fs::path dir;
 };
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "base/Paths.h"
+#include "headless/TempFolder.h"
 
 namespace {
 
@@ -50,33 +51,37 @@ TEST(Paths, ModuleDirectoryAndExistence) {
 // The data folder named by the environment is made absolute: fontconfig reads a relative config
 // path against its own folder, not ours.
 TEST(Paths, DataRootFromTheEnvironmentIsAbsolute) {
-    setenv("QUILLORVANE_DATA_DIR", "/opt/qv", 1);
-    EXPECT_EQ(GetDataRootDirectory(), "/opt/qv/");
-    setenv("QUILLORVANE_DATA_DIR", "build/release", 1);
+    {
+        CScopedEnv data("QUILLORVANE_DATA_DIR", "/opt/qv");
+        EXPECT_EQ(GetDataRootDirectory(), "/opt/qv/");
+    }
+    CScopedEnv data("QUILLORVANE_DATA_DIR", "build/release");
     EXPECT_EQ(GetDataRootDirectory(),
               (std::filesystem::current_path() / "build/release").string() + "/");
-    unsetenv("QUILLORVANE_DATA_DIR");
 }
 
 TEST(Paths, UserDirectoriesFollowXdg) {
-    auto tmp = std::filesystem::temp_directory_path() / "qv-paths-test";
-    std::filesystem::remove_all(tmp);
-    setenv("XDG_DATA_HOME", tmp.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
-    setenv("HOME", "/home/someone", 1);
-    EXPECT_EQ(GetUserDataDirectory(), tmp.string() + "/quillorvane/");
+    CTempFolder tmp("qv-paths");
+    CScopedEnv data("XDG_DATA_HOME", tmp.Path());
+    CScopedEnv config("XDG_CONFIG_HOME", "relative/ignored");
+    CScopedEnv home("HOME", "/home/someone");
+    EXPECT_EQ(GetUserDataDirectory(), tmp.File("quillorvane/"));
     EXPECT_EQ(GetUserConfigDirectory(), "/home/someone/.config/quillorvane/");
     EXPECT_TRUE(EnsureDirectory(GetUserDataDirectory() + "savedata/"));
-    EXPECT_TRUE(IsExistingDirectory(tmp.string() + "/quillorvane/savedata"));
-    std::filesystem::remove_all(tmp);
+    EXPECT_TRUE(IsExistingDirectory(tmp.File("quillorvane/savedata")));
 }
 
 TEST(Text, NumbersFromAndToText) {
     struct Case {
         const char* text;
         int value;
-    } cases[] = {{"42", 42}, {"  -7x", -7}, {"+3", 3}, {"", 0}, {"abc", 0},
-                 {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1}};
+    } cases[] = {{"42", 42},
+                 {"  -7x", -7},
+                 {"+3", 3},
+                 {"", 0},
+                 {"abc", 0},
+                 {"99999999999", 2147483647},
+                 {"-99999999999", -2147483647 - 1}};
     for (const auto& c : cases) EXPECT_EQ(StringToInt(c.text), c.value) << c.text;
     EXPECT_EQ(IntToString(-15), "-15");
 }

@@ -19,7 +19,9 @@ import zlib
 PROGRAM = None  # the quillorvane executable
 MAKE_DATA = None  # make_e2e_data: writes pattern archives
 XCLOSE = None  # e2e_xclose: asks a window to close
-EVIDENCE_DIR = os.environ.get("QV_E2E_EVIDENCE")  # where to keep screenshots, if anywhere
+# Where to keep the screenshots taken along the way, if anywhere (CTest gives the build tree's
+# tests/e2e/screens/).
+EVIDENCE_DIR = os.environ.get("QV_E2E_EVIDENCE")
 
 TITLE = "Quillorvane"
 NOTICE = "お知らせ"

@@ -145,7 +145,7 @@ TEST_F(ActorKindsTest, ShotKnocksABallUpAndFades) {
     EXPECT_EQ(shot->body.Position(), (Vec2i{Cell(5, 0).x, 7072 - 256}));
     EXPECT_EQ(shot->body.vy, -160);
     EXPECT_EQ(Effects(), std::vector<std::string>{"Bakyun.wav@0"});
-    sound->Clear();
+    ClearEffects();
     CBall* ball = Ball();
     double vyBefore = 0;
     const int hit = TickUntil([&] {
@@ -700,34 +700,31 @@ TEST_F(ActorKindsTest, StatusPanelHeadsLeftWhenThePlayerStartsRight) {
 }
 
 TEST_F(ActorKindsTest, StatusPanelDrawsItsBoxAndNumbers) {
-    Start({RowWith(14, {{1, 18}, {5, 16}, {6, 16}})});
-    field->SetLives(3);
+    const std::vector<std::string> rows = {RowWith(14, {{1, 18}, {5, 16}, {6, 16}})};
+    Start(rows, 0, false, {}, {.stageIndex = 0, .stageCount = 1, .lives = 3});
     CHudPanel* hud = field->GetHudPanel();
     PlexaClear(&frame.display, 0);
     hud->DrawAt(20, 190);
     // The test archive's panel is a 7 x 6 block of colour 133; digits are patterns 18 + byte.
-    EXPECT_EQ(frame.Pixel(20, 190), gametest::PatternColour(33));
-    EXPECT_EQ(frame.Pixel(20 + 78, 190 + 15), gametest::PatternColour('x' + 18));
+    EXPECT_EQ(frame.Pixel(20, 190), PatternColour(33));
+    EXPECT_EQ(frame.Pixel(20 + 78, 190 + 15), PatternColour('x' + 18));
     // "/" centred on 119, "0" (taken) centred on 89, "2" (total) centred on 149.
     const int slash = '/' + 18, zero = '0' + 18, two = '2' + 18;
-    EXPECT_EQ(frame.Pixel(20 + 119 - gametest::PatternWidth(slash) / 2, 254),
-              gametest::PatternColour(slash));
-    EXPECT_EQ(frame.Pixel(20 + 89 - gametest::PatternWidth(zero) / 2, 254),
-              gametest::PatternColour(zero));
-    EXPECT_EQ(frame.Pixel(20 + 149 - gametest::PatternWidth(two) / 2, 254),
-              gametest::PatternColour(two));
+    EXPECT_EQ(frame.Pixel(20 + 119 - PatternWidth(slash) / 2, 254), PatternColour(slash));
+    EXPECT_EQ(frame.Pixel(20 + 89 - PatternWidth(zero) / 2, 254), PatternColour(zero));
+    EXPECT_EQ(frame.Pixel(20 + 149 - PatternWidth(two) / 2, 254), PatternColour(two));
     // Without lives (a single stage) there is no "x" text.
-    field->SetLives(-1);
+    Start(rows);
     PlexaClear(&frame.display, 0);
-    hud->DrawAt(20, 190);
+    field->GetHudPanel()->DrawAt(20, 190);
     EXPECT_EQ(frame.Pixel(20 + 78, 190 + 15), 0);
 }
 
 TEST_F(ActorKindsTest, CaptionTextAndLife) {
     Start({Row(14)});
+    EXPECT_EQ(Nth<CStageCaption>(field->Overlays(), 0)->Text(), "(StageUnit)");
+    Start({Row(14)}, 0, false, {}, {.stageIndex = 4, .stageCount = 9, .lives = 1});
     CStageCaption* caption = Nth<CStageCaption>(field->Overlays(), 0);
-    EXPECT_EQ(caption->Text(), "(StageUnit)");
-    field->SetStageIndex(4);
     EXPECT_EQ(caption->Text(), "Stage5");
     Tick(299);
     EXPECT_TRUE(caption->alive);

@@ -8,12 +8,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "field/FieldTestSupport.h"
 #include "field/PngWriter.h"
+#include "game/Game.h"
+#include "headless/HeadlessFrame.h"
+#include "headless/TempFolder.h"
 #include "input/GameInput.h"
 #include "plexa/Pattern.h"
 
@@ -21,47 +25,24 @@ using namespace fieldtest;
 
 namespace {
 
-std::string BuildDir() {
-    const char* dir = std::getenv("QV_BUILD_DIR");
-    return dir ? std::string(dir) + "/" : std::string();
-}
-
-// The window as the game sees it, over the real pattern archive.
-class ArchiveFrame : public IGameFrame {
-public:
-    explicit ArchiveFrame(const std::string& archive) {
-        PlexaInitEx(&display, nullptr);
-        registered = PatEntryDARFile(0, 168, archive);
-        PlexaSize(&display, 640, 480, 0, nullptr);
-    }
-    ~ArchiveFrame() override { PlexaEnd(&display); }
-    PLEXA* GetDisplay() override { return &display; }
-    void PresentNow() override {}
-    CKeyTable* GetKeyTable() override { return nullptr; }
-
-    PLEXA display{};
-    int registered = 0;
-};
-
 class FieldFrames : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string build = BuildDir();
-        if (build.empty() || !std::filesystem::exists(build + "data/bmps.dar"))
-            GTEST_SKIP() << "the built pattern archive is not there";
+        const std::string root = FindDataRoot();
+        if (root.empty()) GTEST_SKIP() << "the built pattern archive is not there";
         // Fonts, effects and the fontconfig file come from the build's data folder.
-        setenv("QUILLORVANE_DATA_DIR", build.c_str(), 1);
-        outDir = build + "tests/field-frames/";
+        dataDir.emplace("QUILLORVANE_DATA_DIR", root);
+        outDir = root + "tests/field-frames/";
         std::filesystem::create_directories(outDir);
-        frame = std::make_unique<ArchiveFrame>(build + "data/bmps.dar");
-        ASSERT_EQ(frame->registered, 168);
-        auto replay = std::make_unique<gametest::ScriptedInput>();
+        frame = std::make_unique<CHeadlessFrame>(root);
+        ASSERT_TRUE(frame->IsReady());
+        auto replay = std::make_unique<ScriptedInput>();
         input = replay.get();
         CGameOptions options;
-        options.soundBackend = std::make_unique<RecordingSoundBackend>();
+        options.noSound = true;
         options.noJoystick = true;
         options.inputReplay = std::move(replay);
-        options.ropCacheDirectory = build + "tests/field-rop/";
+        options.ropCacheDirectory = root + "tests/field-rop/";
         game = std::make_unique<CGame>();
         game->Init(frame.get(), std::move(options));
         PlexaSetPresentSink([this](const PlexaFrame& f) {
@@ -81,8 +62,9 @@ protected:
         frame.reset();
     }
 
-    void Start(CQuilEditDoc* doc, const CarriedState& carried = {}) {
-        field = MakeRef<CPlayField>(game.get(), doc, carried);
+    void Start(CQuilEditDoc* doc, const CarriedState& carried = {},
+               const StagePosition& position = {}) {
+        field = MakeRef<CPlayField>(game.get(), doc, carried, position);
     }
     // Draws the field and presents it as name.png.
     void Shoot(const std::string& name) {
@@ -96,9 +78,10 @@ protected:
     std::string outDir, pendingName, lastWritten;
     std::vector<std::string> written;
     std::set<int> colours;
-    std::unique_ptr<ArchiveFrame> frame;
+    std::optional<CScopedEnv> dataDir;
+    std::unique_ptr<CHeadlessFrame> frame;
     std::unique_ptr<CGame> game;
-    gametest::ScriptedInput* input = nullptr;
+    ScriptedInput* input = nullptr;
     CRefPtr<CPlayField> field;
 };
 
@@ -123,10 +106,7 @@ CRefPtr<CQuilEditDoc> ShowcaseStage() {
 
 TEST_F(FieldFrames, ShowcaseStageAsThePlayerSeesIt) {
     CRefPtr<CQuilEditDoc> stage = ShowcaseStage();
-    Start(stage.Get());
-    field->SetStageIndex(0);
-    field->SetStageCount(5);
-    field->SetLives(3);
+    Start(stage.Get(), {}, {.stageIndex = 0, .stageCount = 5, .lives = 3});
     ASSERT_GE(field->GetTitlePattern(), 169);
     Shoot("showcase-000");
     for (int t = 1; t <= 520; ++t) {
@@ -155,9 +135,7 @@ TEST_F(FieldFrames, ClearAndMiss) {
     retry.takenIds = {2, 3, 4, 5};
     retry.fresh = false;
     retry.hudSlide = 150;
-    Start(clear.Get(), retry);
-    field->SetStageIndex(3);
-    field->SetLives(2);
+    Start(clear.Get(), retry, {.stageIndex = 3, .stageCount = 5, .lives = 2});
     input->Hold(0);
     int t = 0;
     while (field->GetState() == FieldState::Playing && t < 500) {
@@ -172,8 +150,7 @@ TEST_F(FieldFrames, ClearAndMiss) {
 
     CRefPtr<CQuilEditDoc> miss = MakeStage(
         {Row(14), RowWith(14, {{6, 17}}), Row(14), RowWith(14, {{6, 19}, {9, 16}}), Row(14)});
-    Start(miss.Get());
-    field->SetLives(0);
+    Start(miss.Get(), {}, {.stageIndex = 4, .stageCount = 5, .lives = 0});
     t = 0;
     while (field->GetState() == FieldState::Playing && t < 500) {
         field->Tick();

@@ -1,7 +1,7 @@
 #pragma once
-// Shared by the play-field tests: stages written as a few rows of tile codes, a play field on
-// the game tests' headless game (recording sound, scripted input, recording flow), and helpers
-// to find actors and run ticks.
+// Shared by the play-field tests: stages written as a few rows of tile codes, a play field on the
+// headless backend (no game: no sound library, no fonts), and helpers to find actors and run
+// ticks.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/SoundBank.h"
 #include "field/Ball.h"
 #include "field/Collision.h"
 #include "field/Overlays.h"
@@ -19,8 +20,12 @@
 #include "field/PlayField.h"
 #include "field/Player.h"
 #include "field/StageObjects.h"
-#include "game/GameTestSupport.h"
+#include "headless/HeadlessFrame.h"
+#include "headless/HeadlessServices.h"
+#include "scene/FlowEvents.h"
 #include "stage/MapDoc.h"
+#include "support/ScriptedInput.h"
+#include "support/TestArchive.h"
 
 namespace fieldtest {
 
@@ -117,23 +122,26 @@ inline const CPolygonShape& AsPolygon(const CShape& s) {
     return dynamic_cast<const CPolygonShape&>(s);
 }
 
-// A play field on the headless game. Ticks go straight to the field, so events reach the
-// recording flow and nothing switches scenes.
-class FieldFixture : public gametest::GameFixture {
+// A play field on the headless backend: the display over the test archive, scripted buttons, and
+// a record of the sounds and events it asks for. Ticks go straight to the field; nothing answers
+// its events, so nothing switches scenes.
+class FieldFixture : public ::testing::Test {
 protected:
+    void SetUp() override { ASSERT_TRUE(frame.IsReady()); }
+
     void Start(const std::vector<std::string>& rows, int timeLimit = 0, bool resetTargets = false,
-               CarriedState carried = {}) {
+               CarriedState carried = {}, const StagePosition& position = {}) {
         stage = MakeStage(rows, timeLimit, resetTargets);
-        Start(stage.Get(), carried);
+        Start(stage.Get(), carried, position);
     }
-    void Start(CQuilEditDoc* doc, CarriedState carried = {}) {
+    void Start(CQuilEditDoc* doc, CarriedState carried = {}, const StagePosition& position = {}) {
         stage = doc;
         // Every attempt starts with nothing held, so a first press counts as one.
         input->Hold(0);
         input->NextPoll();
-        field = MakeRef<CPlayField>(&game, doc, carried);
-        sound->Clear();
-        flow->events.clear();
+        field = MakeRef<CPlayField>(&services, doc, carried, position);
+        services.sounds.clear();
+        services.events.clear();
     }
 
     void Tick(int n = 1) {
@@ -148,15 +156,24 @@ protected:
         return -1;
     }
 
-    // Effects played since the last Clear, as "File.wav@volume".
-    std::vector<std::string> Effects() const { return sound->Effects(); }
+    // Effects asked for since the last Start or ClearEffects, as "File.wav@volume" (only the
+    // effects' names are taken from the sound library; none of it runs).
+    std::vector<std::string> Effects() const {
+        std::vector<std::string> out;
+        for (const CHeadlessServices::Sound& s : services.sounds)
+            out.push_back(std::string(kSoundEffects.at(s.id).fileName) + "@" +
+                          std::to_string(s.volume));
+        return out;
+    }
+    void ClearEffects() { services.sounds.clear(); }
     int CountEffect(const std::string& name) const {
         const auto e = Effects();
         return static_cast<int>(std::count(e.begin(), e.end(), name));
     }
+    // The events posted, EV_PLAY_TICK left out.
     std::vector<int> Events() const {
         std::vector<int> out;
-        for (const auto& e : flow->events)
+        for (const auto& e : services.events)
             if (std::get<0>(e) != EV_PLAY_TICK) out.push_back(std::get<0>(e));
         return out;
     }
@@ -164,6 +181,9 @@ protected:
     CBall* Ball(size_t i = 0) const { return Nth<CBall>(field->Balls(), i); }
     CGold* Gold(size_t i = 0) const { return Nth<CGold>(field->Golds(), i); }
 
+    CHeadlessFrame frame{MakeTestArchive()};
+    ScriptedInput* input = new ScriptedInput;
+    CHeadlessServices services{frame.GetDisplay(), std::unique_ptr<IInputReplay>(input)};
     CRefPtr<CQuilEditDoc> stage;
     CRefPtr<CPlayField> field;
 };

@@ -2,11 +2,15 @@
 // the clock, the end of an attempt and its events), the carried state between attempts, the
 // camera, the draw order, and that a run depends on its inputs only.
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
 #include "field/FieldTestSupport.h"
 #include "input/GameInput.h"
+#include "plexa/Pattern.h"
+#include "scene/GameFrame.h"
 
 using namespace fieldtest;
 
@@ -92,16 +96,20 @@ TEST_F(PlayFieldTest, BlockCodesMapToShapeAndStyle) {
 }
 
 TEST_F(PlayFieldTest, TitlePatternIsMadeFromTheCaption) {
+    // The text drawing itself is the text library's; here a plain pattern stands for the text.
+    services.textMaker = [](const CHeadlessServices::TextRequest&) {
+        return PatAlloc(std::max(PatGetCount(), kFirstTextPattern), 60, 16, 11, -1);
+    };
     CRefPtr<CQuilEditDoc> doc = MakeStage({Row(14)}, 0, false, "はじまりの部屋");
     Start(doc.Get());
-    ASSERT_GE(field->GetTitlePattern(), 169);
-    const PatternEntry* p = PatGetEntry(field->GetTitlePattern());
-    ASSERT_NE(p, nullptr);
-    EXPECT_GT(p->width, 40);
+    EXPECT_EQ(
+        services.textRequests,
+        (std::vector<CHeadlessServices::TextRequest>{{32, "はじまりの部屋", "ＭＳ Ｐゴシック"}}));
+    EXPECT_EQ(field->GetTitlePattern(), 169);
     // The next attempt's title replaces this one instead of piling up.
-    const int first = field->GetTitlePattern();
-    field = MakeRef<CPlayField>(&game, doc.Get(), field->MakeCarriedState());
-    EXPECT_EQ(field->GetTitlePattern(), first);
+    field = MakeRef<CPlayField>(&services, doc.Get(), field->MakeCarriedState());
+    EXPECT_EQ(field->GetTitlePattern(), 169);
+    EXPECT_EQ(PatGetCount(), 170);
 }
 
 // ---- Pause and the clock ----
@@ -111,7 +119,7 @@ TEST_F(PlayFieldTest, CancelPostsPauseAndEndsTheTickBeforeAnythingMoves) {
     Tick(5);
     const int timeLeft = field->GetTimeLeft();
     const Vec2i ball = Ball()->body.Position();
-    flow->events.clear();
+    services.events.clear();
     input->Hold(BTN_CANCEL);
     Tick();
     EXPECT_EQ(Events(), std::vector<int>{EV_PAUSE});
@@ -119,7 +127,7 @@ TEST_F(PlayFieldTest, CancelPostsPauseAndEndsTheTickBeforeAnythingMoves) {
     EXPECT_EQ(Ball()->body.Position(), ball);
     EXPECT_EQ(field->GetFrameCount(), 6);
     // No EV_PLAY_TICK either on that tick; held down, cancel does not pause again.
-    EXPECT_EQ(flow->events.size(), 1u);
+    EXPECT_EQ(services.events.size(), 1u);
     Tick();
     EXPECT_EQ(Events(), std::vector<int>{EV_PAUSE});
     EXPECT_EQ(field->GetTimeLeft(), timeLeft - 1);
@@ -128,12 +136,13 @@ TEST_F(PlayFieldTest, CancelPostsPauseAndEndsTheTickBeforeAnythingMoves) {
 TEST_F(PlayFieldTest, PlayTickIsPostedOnlyWhilePlaying) {
     Start({Row(14), RowWith(14, {{3, 17}})});
     Tick(3);
-    ASSERT_EQ(flow->events.size(), 3u);
-    for (const auto& e : flow->events) EXPECT_EQ(e, (gametest::Event{EV_PLAY_TICK, 0, 0}));
+    ASSERT_EQ(services.events.size(), 3u);
+    for (const auto& e : services.events)
+        EXPECT_EQ(e, (CHeadlessServices::Event{EV_PLAY_TICK, 0, 0}));
     field->BallLost(nullptr);
-    flow->events.clear();
+    services.events.clear();
     Tick(3);
-    EXPECT_TRUE(flow->events.empty());
+    EXPECT_TRUE(services.events.empty());
 }
 
 TEST_F(PlayFieldTest, ClockOfTenSecondsWarnsAt29AndBurstsEveryBallAt0) {
@@ -185,10 +194,12 @@ TEST_F(PlayFieldTest, BallOnAHazardBurstsShowsTheBannerAndAsksForARetry) {
         int banner;
         int ticks;
     };
-    for (Case c : {Case{-1, 46, 200}, Case{2, 46, 200}, Case{0, 47, 400}}) {
+    for (Case c : {Case{.lives = -1, .banner = 46, .ticks = 200},
+                   Case{.lives = 2, .banner = 46, .ticks = 200},
+                   Case{.lives = 0, .banner = 47, .ticks = 400}}) {
         SCOPED_TRACE(c.lives);
-        Start({Row(14), RowWith(14, {{3, 17}}), Row(14), Row(14), RowWith(14, {{3, 19}})});
-        field->SetLives(c.lives);
+        Start({Row(14), RowWith(14, {{3, 17}}), Row(14), Row(14), RowWith(14, {{3, 19}})}, 0, false,
+              {}, {.lives = c.lives});
         const int hit = TickUntil([&] { return field->GetState() != FieldState::Playing; });
         ASSERT_GT(hit, 0);
         EXPECT_EQ(field->GetState(), FieldState::Missed);
@@ -275,7 +286,7 @@ TEST_F(PlayFieldTest, LastGoldSendsRocketsShowsTheBannerJinglesAndClears) {
     EXPECT_EQ(dynamic_cast<CTimerActor*>(spawned[2].Get())->countdown, 10);
     EXPECT_NE(dynamic_cast<CBallRocket*>(spawned[3].Get()), nullptr);
 
-    sound->Clear();
+    ClearEffects();
     Tick(9);
     EXPECT_TRUE(Effects().empty());
     Tick();
@@ -297,15 +308,25 @@ TEST_F(PlayFieldTest, GoldWithOthersLeftShowsTheGoldBanner) {
     EXPECT_TRUE(Ball()->alive);
 }
 
-TEST_F(PlayFieldTest, ExtraLifeIsAnnouncedAndPosted) {
-    Start({Row(14), RowWith(14, {{3, 17}}), Row(14), RowWith(14, {{3, 30}})});
-    TickUntil([&] { return !Nth<CExtraLife>(field->ExtraLives(), 0)->alive; });
-    EXPECT_EQ(Effects(), std::vector<std::string>{"Gold.wav@0"});
-    EXPECT_EQ(Events(), std::vector<int>{EV_EXTRA_LIFE});
-    EXPECT_EQ(Nth<CBanner>(field->Overlays(), 1)->pattern, 49);
-    EXPECT_EQ(Nth<CBanner>(field->Overlays(), 1)->lifetime, 150);
-    EXPECT_EQ(field->GetCarried().takenIds, std::set<int>{2});
-    EXPECT_EQ(field->GetState(), FieldState::Playing);
+TEST_F(PlayFieldTest, ExtraLifeIsAnnouncedPostedAndCountedInASet) {
+    struct Case {
+        StagePosition position;
+        int livesAfter;
+    };
+    for (const Case& c : {Case{{}, -1}, Case{{.stageIndex = 2, .stageCount = 3, .lives = 0}, 1}}) {
+        SCOPED_TRACE(c.livesAfter);
+        Start({Row(14), RowWith(14, {{3, 17}}), Row(14), RowWith(14, {{3, 30}})}, 0, false, {},
+              c.position);
+        TickUntil([&] { return !Nth<CExtraLife>(field->ExtraLives(), 0)->alive; });
+        EXPECT_EQ(Effects(), std::vector<std::string>{"Gold.wav@0"});
+        EXPECT_EQ(Events(), std::vector<int>{EV_EXTRA_LIFE});
+        EXPECT_EQ(Nth<CBanner>(field->Overlays(), 1)->pattern, 49);
+        EXPECT_EQ(Nth<CBanner>(field->Overlays(), 1)->lifetime, 150);
+        EXPECT_EQ(field->GetCarried().takenIds, std::set<int>{2});
+        EXPECT_EQ(field->GetState(), FieldState::Playing);
+        // A single stage counts no tries; a set's field shows the new count at once.
+        EXPECT_EQ(field->GetLives(), c.livesAfter);
+    }
 }
 
 TEST_F(PlayFieldTest, StageWithoutGoldsCannotBeCleared) {
@@ -337,7 +358,7 @@ TEST_F(PlayFieldTest, RetryKeepsTakenGoldsUnlessTheStageResetsThem) {
         EXPECT_FALSE(carried.fresh);
         EXPECT_EQ(carried.stage.Get(), stage.Get());
 
-        field = MakeRef<CPlayField>(&game, stage.Get(), carried);
+        field = MakeRef<CPlayField>(&services, stage.Get(), carried);
         EXPECT_EQ(field->GetTargetsTotal(), 5);
         // Items never come back; golds do when the stage says so.
         EXPECT_EQ(Count(field->ExtraLives()), 0u);
@@ -366,7 +387,7 @@ TEST_F(PlayFieldTest, CarriedStateBringsCameraAndPanelAlong) {
     EXPECT_EQ(carried.hudSlide, -120);
 
     carried.cameraX = 777;
-    field = MakeRef<CPlayField>(&game, stage.Get(), carried);
+    field = MakeRef<CPlayField>(&services, stage.Get(), carried);
     EXPECT_EQ(field->GetCamera().x, 777);
     EXPECT_EQ(field->GetHudPanel()->slide, -120);
     // Not fresh: the panel runs from the first tick.
@@ -496,9 +517,9 @@ TEST_F(PlayFieldTest, LaterLayersCoverEarlierOnes) {
     field->GetPlayer()->body.y = p.y + 11 * 16;
     field->Draw();
     const int sx = p.x / 16, sy = p.y / 16;
-    EXPECT_EQ(frame.Pixel(sx - 24, sy - 24), gametest::PatternColour(5));   // block only
-    EXPECT_EQ(frame.Pixel(sx - 19, sy - 18), gametest::PatternColour(24));  // gold over block
-    EXPECT_EQ(frame.Pixel(sx - 24, sy - 20), gametest::PatternColour(22));  // player over both
+    EXPECT_EQ(frame.Pixel(sx - 24, sy - 24), PatternColour(5));   // block only
+    EXPECT_EQ(frame.Pixel(sx - 19, sy - 18), PatternColour(24));  // gold over block
+    EXPECT_EQ(frame.Pixel(sx - 24, sy - 20), PatternColour(22));  // player over both
 }
 
 // ---- Determinism ----

@@ -78,7 +78,7 @@ TEST_F(UpdateOrderTest, ShotFiredInATickActsFromTheNextOne) {
     ball->body.y = player.body.y - 384 - BallBottom() - 40;
     ball->body.SetVelocity({0, 0});
     const int y = ball->body.y;
-    sound->Clear();
+    ClearEffects();
 
     input->Tap(BTN_FIRE);
     Tick();
@@ -90,7 +90,7 @@ TEST_F(UpdateOrderTest, ShotFiredInATickActsFromTheNextOne) {
     EXPECT_EQ(Effects(), std::vector<std::string>{"Bakyun.wav@0"});
     EXPECT_DOUBLE_EQ(ball->body.vy, (0 + 0.017 * 16) * 0.995);  // gravity only
 
-    sound->Clear();
+    ClearEffects();
     Tick();
     EXPECT_EQ(field->Shots().GetLive().size(), 1u);
     EXPECT_EQ(Effects(), std::vector<std::string>{"Heko.wav@0"});

@@ -12,12 +12,13 @@
 #include "base/Exceptions.h"
 #include "game/Game.h"
 #include "game/GameTestSupport.h"
-#include "game/GameTrace.h"
 #include "game/MessageScene.h"
+#include "headless/TempFolder.h"
 #include "plexa/Pattern.h"
 #include "plexa/Rop.h"
 #include "plexa/RopSet.h"
-#include "plexa/TextPattern.h"
+#include "scene/GameTrace.h"
+#include "text/TextPattern.h"
 
 using namespace gametest;
 
@@ -48,25 +49,6 @@ private:
     std::string m_name;
     std::vector<std::string>* m_log;
     int* m_alive;
-};
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old, m_had = true;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (m_had)
-            setenv(m_name, m_old.c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::string m_old;
-    bool m_had = false;
 };
 
 using Switcher = GameFixture;
@@ -102,7 +84,7 @@ TEST_F(Switcher, ASceneAskingForItselfCausesNoSwitch) {
     auto* a = new LogScene(&game, "a", &log, &alive);
     Show(a);
     a->onTick = [&] { game.GetSwitcher().SetNextScene(a); };
-    ScopedEnv trace("QUILLORVANE_TRACE", "1");
+    CScopedEnv trace("QUILLORVANE_TRACE", "1");
     testing::internal::CaptureStderr();
     Ticks(3);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -264,7 +246,7 @@ TEST_F(Switcher, TraceWritesSwitchesAndEventsOnlyWhenAskedTo) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "off by default";
 
     {
-        ScopedEnv trace("QUILLORVANE_TRACE", "1");
+        CScopedEnv trace("QUILLORVANE_TRACE", "1");
         testing::internal::CaptureStderr();
         Ticks(2);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -274,7 +256,7 @@ TEST_F(Switcher, TraceWritesSwitchesAndEventsOnlyWhenAskedTo) {
                   "scene: CMessageScene\n");
     }
     {
-        ScopedEnv trace("QUILLORVANE_TRACE", "0");
+        CScopedEnv trace("QUILLORVANE_TRACE", "0");
         EXPECT_FALSE(IsGameTraceOn());
     }
 }
@@ -282,13 +264,13 @@ TEST_F(Switcher, TraceWritesSwitchesAndEventsOnlyWhenAskedTo) {
 // Set-up, with a real (temporary) colour-table cache.
 class GameSetUp : public ::testing::Test {
 protected:
-    RecordingHost host;
+    CRecordingHost host;
     TestFrame frame;
-    TempDir cache;
+    CTempFolder cache{"qv-game"};
 };
 
 TEST_F(GameSetUp, InitLoadsTheEffectsBuildsTheTablesOnceAndMakesTheWorkPattern) {
-    ASSERT_EQ(frame.registered, 168);
+    ASSERT_TRUE(frame.IsReady());
     RopSet expected;
     expected.Build(frame.display.colours, cache.Path() + "expected/", nullptr);
 
@@ -374,11 +356,12 @@ TEST_F(GameSetUp, TeardownStopsSoundFirstAndReleasesTheScenesLast) {
     };
     struct Scene : CScene {
         Scene(CGame* g, std::string n, std::vector<std::string>* o)
-            : CScene(g), name(std::move(n)), order(o) {}
+            : CScene(g), game(g), name(std::move(n)), order(o) {}
         ~Scene() override {
-            order->push_back(name + "; flow " + (m_pGame->GetFlow() ? "on" : "gone") + "; input " +
-                             (m_pGame->GetInput() ? "on" : "gone"));
+            order->push_back(name + "; flow " + (game->GetFlow() ? "on" : "gone") + "; input " +
+                             (game->GetInput() ? "on" : "gone"));
         }
+        CGame* game;
         std::string name;
         std::vector<std::string>* order;
     };

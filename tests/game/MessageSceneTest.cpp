@@ -52,12 +52,20 @@ TEST_F(MessageScene, PromptIsFirstShownAfterTheDelayAndBlinksTwentyNineOnThirtyO
     // Ticks 1..50 show nothing; from 51 on the prompt is on for d = 1..29 of every 60.
     struct Case {
         int tick;
-        bool area;  // the prompt's box is filled
-        bool shown;
+        bool area = false;   // the prompt's box is filled
+        bool shown = false;  // the prompt itself
     };
-    const Case cases[] = {{1, false, false}, {50, false, false}, {51, true, true},
-                          {79, true, true},  {80, true, false},  {110, true, false},
-                          {111, true, true}, {139, true, true},  {140, true, false}};
+    const Case cases[] = {
+        {.tick = 1},
+        {.tick = 50},
+        {.tick = 51, .area = true, .shown = true},
+        {.tick = 79, .area = true, .shown = true},
+        {.tick = 80, .area = true},
+        {.tick = 110, .area = true},
+        {.tick = 111, .area = true, .shown = true},
+        {.tick = 139, .area = true, .shown = true},
+        {.tick = 140, .area = true},
+    };
     game.Draw();  // the box, once
     for (const Case& c : cases) {
         TickTo(c.tick);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "game/GameTestSupport.h"
-#include "game/PatternText.h"
 #include "plexa/Plexa.h"
+#include "scene/PatternText.h"
 
 using namespace gametest;
 

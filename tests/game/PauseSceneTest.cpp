@@ -11,11 +11,11 @@
 #include "field/FieldTestSupport.h"
 #include "field/PlayField.h"
 #include "game/GameTestSupport.h"
-#include "game/PatternText.h"
 #include "game/PauseScene.h"
 #include "plexa/Pattern.h"
 #include "plexa/Plexa.h"
 #include "plexa/RopSet.h"
+#include "scene/PatternText.h"
 
 using namespace gametest;
 
@@ -119,14 +119,16 @@ TEST_F(PauseScene, FireSendsTheEventOfTheItemUnderTheCursor) {
 }
 
 TEST_F(PauseScene, TheCaptionNamesTheStageInItsSetOrSaysItStandsAlone) {
-    Open();
-    EXPECT_EQ(pause->GetCaption(), "(StageUnit)");
-    field->SetStageIndex(1);
-    field->SetStageCount(3);
-    EXPECT_EQ(pause->GetCaption(), "Stage 2 / 3");
-    field->SetStageIndex(0);
-    field->SetStageCount(12);
-    EXPECT_EQ(pause->GetCaption(), "Stage 1 / 12");
+    struct Case {
+        StagePosition position;
+        const char* caption;
+    };
+    for (const Case& c : {Case{{}, "(StageUnit)"},
+                          Case{{.stageIndex = 1, .stageCount = 3, .lives = 2}, "Stage 2 / 3"},
+                          Case{{.stageIndex = 0, .stageCount = 12, .lives = 0}, "Stage 1 / 12"}}) {
+        field = MakeRef<CPlayField>(&game, stage.Get(), CarriedState{}, c.position);
+        EXPECT_EQ(Open()->GetCaption(), c.caption);
+    }
 }
 
 TEST_F(PauseScene, DrawsTilesPanelItemsBarsCaptionAndTitle) {

@@ -20,6 +20,7 @@
 #include "game/PauseScene.h"
 #include "game/StageFlow.h"
 #include "game/TitleScene.h"
+#include "headless/TempFolder.h"
 #include "stage/Messages.h"
 #include "stage/Package.h"
 #include "stage/ProjectDoc.h"
@@ -27,26 +28,6 @@
 using namespace gametest;
 
 namespace {
-
-// Points the user's data folder (where the progress records go) at a temporary folder.
-class ScopedDataHome {
-public:
-    ScopedDataHome() {
-        if (const char* old = std::getenv("XDG_DATA_HOME")) m_saved = old, m_hadOld = true;
-        setenv("XDG_DATA_HOME", m_dir.Path().c_str(), 1);
-    }
-    ~ScopedDataHome() {
-        if (m_hadOld)
-            setenv("XDG_DATA_HOME", m_saved.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-    }
-
-private:
-    TempDir m_dir;
-    std::string m_saved;
-    bool m_hadOld = false;
-};
 
 // A stage of one screen: a ball, the player and two golds (ids 2 and 3), with a caption that
 // names it and the stage number it claims in its set.
@@ -157,8 +138,8 @@ protected:
         return message && !message->GetNextScene() && message->GetText() == kErrorStopText;
     }
 
-    ScopedDataHome dataHome;
-    TempDir files;
+    CPrivateDataHome dataHome;
+    CTempFolder files{"qv-game"};
 };
 
 TEST_F(StageFlow, ASetPlaysThroughItsStagesToTheEndingAndRecordsHowFarItCame) {
@@ -268,7 +249,12 @@ TEST_F(StageFlow, MissesCostLivesUntilTheTitleAndAnExtraLifeAddsATry) {
         const char* what;
         int extraLifeAfterMiss;  // 0: none
         int missesToTitle;
-    } cases[] = {{"two spare lives", 0, 3}, {"one life gained after the first miss", 1, 4}};
+    } cases[] = {
+        {.what = "two spare lives", .extraLifeAfterMiss = 0, .missesToTitle = 3},
+        {.what = "one life gained after the first miss",
+         .extraLifeAfterMiss = 1,
+         .missesToTitle = 4},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = WriteFile("lives.qvl", ThreeStages(2));
@@ -281,9 +267,11 @@ TEST_F(StageFlow, MissesCostLivesUntilTheTitleAndAnExtraLifeAddsATry) {
         int misses = 0;
         while (PendingField() && misses < 10) {
             if (misses == c.extraLifeAfterMiss && misses > 0) {
-                game.PostEvent(EV_EXTRA_LIFE);
+                // As the field takes an item: its own count and the set's both grow.
+                previous->ExtraLifeTaken();
                 ++lives;
                 EXPECT_EQ(previous->GetLives(), lives) << "the field shows the new count";
+                EXPECT_EQ(set->GetLivesLeft(), lives);
             }
             previous->AddTakenId(2);
             game.PostEvent(EV_RETRY);
@@ -297,13 +285,13 @@ TEST_F(StageFlow, MissesCostLivesUntilTheTitleAndAnExtraLifeAddsATry) {
                 EXPECT_EQ(retry->GetCarried().takenIds, std::set<int>{2});
                 EXPECT_EQ(retry->GetTargetsLeft(), retry->GetTargetsTotal() - 1);
                 EXPECT_EQ(retry->GetLives(), lives);
-                EXPECT_EQ(set->m_nLivesLeft, lives);
+                EXPECT_EQ(set->GetLivesLeft(), lives);
                 previous = retry;
             }
         }
         EXPECT_EQ(misses, c.missesToTitle);
         EXPECT_NE(dynamic_cast<CTitleScene*>(Pending()), nullptr);
-        EXPECT_EQ(set->m_nLivesLeft, 0);
+        EXPECT_EQ(set->GetLivesLeft(), 0);
 
         // A new start counts the lives from the project again.
         game.PostEvent(EV_START, 0);
@@ -486,7 +474,7 @@ TEST_F(StageFlow, PlayTicksAndUnknownEventsChangeNothing) {
     EXPECT_EQ(Pending(), field.Get());
     EXPECT_EQ(set->GetPlayField(), field.Get());
     EXPECT_EQ(set->m_nStageIndex, 1);
-    EXPECT_EQ(set->m_nLivesLeft, 2);
+    EXPECT_EQ(set->GetLivesLeft(), 2);
     EXPECT_EQ(field->GetLives(), 2);
     EXPECT_TRUE(sound->calls.empty());
     EXPECT_EQ(ReadSave(path), record);

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "input/GameInput.h"
+#include "input/SdlJoystick.h"
 
 namespace {
 
@@ -302,7 +303,7 @@ TEST(ReplayedInput, TakesThePlaceOfTheDevices) {
 
 TEST(SystemInput, RunsWithWhateverIsThere) {
     // The real joystick subsystem, on a machine that may have no pad at all.
-    CGameInput input;
+    CGameInput input(&CKeyTable::System(), CreateSystemJoystickDevice());
     for (int i = 0; i < 3; ++i) input.ReadInput();
     EXPECT_EQ(input.ReadInput().pressed & ~(BTN_LEFT | BTN_RIGHT | BTN_FIRE | BTN_CANCEL), 0);
 }

@@ -16,28 +16,13 @@
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "headless/TempFolder.h"
 #include "input/GameInput.h"
 #include "input/KeyTable.h"
 #include "input/ReplayFile.h"
 #include "stage/SaveData.h"
 
 namespace {
-
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qv-replay-XXXXXX").string();
-        m_path = mkdtemp(tmpl.data()) ? tmpl + "/" : std::string();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    std::string operator/(const std::string& name) const { return m_path + name; }
-
-private:
-    std::string m_path;
-};
 
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -140,11 +125,11 @@ TEST(ReplayText, RoundTripKeepsEveryPoll) {
     EXPECT_NE(text.find("\n1 00 10\n"), std::string::npos);
     EXPECT_NE(text.find("\n7 FF C3\n"), std::string::npos);
 
-    TempDir dir;
+    CTempFolder dir{"qv-replay"};
     CReplay small = r;
     small.Truncate(5000);
-    WriteReplayFile(dir / "r.qvr", small);
-    const CReplay read = ReadReplayFile(dir / "r.qvr");
+    WriteReplayFile(dir.File("r.qvr"), small);
+    const CReplay read = ReadReplayFile(dir.File("r.qvr"));
     EXPECT_EQ(read, small);
     EXPECT_EQ(read.Polls(), small.Polls());
     EXPECT_EQ(read.GetPollCount(), 5000);
@@ -237,7 +222,7 @@ TEST(ReplayText, NulInsideText) {
 class ReplayFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        stage = dir / "std.qvl";
+        stage = dir.File("std.qvl");
         WriteText(stage, "a stage set's bytes");
         crc = Crc32(reinterpret_cast<const uint8_t*>("a stage set's bytes"), 19);
     }
@@ -251,7 +236,7 @@ protected:
         r.Add({BTN_FIRE, 0}, 3);
         return r;
     }
-    TempDir dir;
+    CTempFolder dir{"qv-replay"};
     std::string stage;
     uint32_t crc = 0;
 };
@@ -259,15 +244,15 @@ protected:
 // The same number that keys the stage set's saved progress.
 TEST_F(ReplayFiles, StageCrcIsZlibsOverTheWholeFile) {
     EXPECT_EQ(StageFileCrc(stage), crc);
-    EXPECT_THROW(StageFileCrc(dir / "missing.qvl"), CFileException);
+    EXPECT_THROW(StageFileCrc(dir.File("missing.qvl")), CFileException);
 }
 
 TEST_F(ReplayFiles, LoadPlaysThePollsIntoTheInputThenNothing) {
-    WriteReplayFile(dir / "r.qvr", Replay(crc));
+    WriteReplayFile(dir.File("r.qvr"), Replay(crc));
     CKeyTable keys;
     keys.SetKey(0x39, true);  // the devices rest while the replay plays
     CGameInput input(&keys, nullptr);
-    EXPECT_EQ(LoadReplayInto(input, dir / "r.qvr", stage), (ReplayStart{false, 1, 3}));
+    EXPECT_EQ(LoadReplayInto(input, dir.File("r.qvr"), stage), (ReplayStart{false, 1, 3}));
     std::vector<ButtonState> polls;
     for (int i = 0; i < 8; ++i) polls.push_back(input.ReadInput());
     const std::vector<ButtonState> expected = {{0, 0},    {0, 0},    {0x10, 0x10}, {0x10, 0},
@@ -280,45 +265,45 @@ TEST_F(ReplayFiles, LoadPlaysThePollsIntoTheInputThenNothing) {
 }
 
 TEST_F(ReplayFiles, AnotherStageFileIsRefused) {
-    WriteReplayFile(dir / "r.qvr", Replay(crc ^ 1));
+    WriteReplayFile(dir.File("r.qvr"), Replay(crc ^ 1));
     CGameInput input(nullptr, nullptr);
     try {
-        LoadReplayInto(input, dir / "r.qvr", stage);
+        LoadReplayInto(input, dir.File("r.qvr"), stage);
         FAIL() << "accepted";
     } catch (const CReplayError& e) {
         char expected[200];
         std::snprintf(expected, sizeof expected,
                       "%s: recorded on \"std.qvl\" with CRC-32 %08X, but %s has CRC-32 %08X: the "
                       "stage file has changed since, or it is another file",
-                      (dir / "r.qvr").c_str(), crc ^ 1, stage.c_str(), crc);
+                      (dir.File("r.qvr")).c_str(), crc ^ 1, stage.c_str(), crc);
         EXPECT_EQ(e.GetErrorMessage(), expected);
     }
     EXPECT_EQ(input.GetReplay(), nullptr);
 
     // A missing stage file or replay is refused by name, too.
     try {
-        LoadReplayInto(input, dir / "r.qvr", dir / "gone.qvl");
+        LoadReplayInto(input, dir.File("r.qvr"), dir.File("gone.qvl"));
         FAIL() << "accepted";
     } catch (const CReplayError& e) {
         EXPECT_NE(e.GetErrorMessage().find("the stage file cannot be read"), std::string::npos);
     }
     try {
-        LoadReplayInto(input, dir / "none.qvr", stage);
+        LoadReplayInto(input, dir.File("none.qvr"), stage);
         FAIL() << "accepted";
     } catch (const CReplayError& e) {
-        EXPECT_EQ(e.GetErrorMessage().rfind(dir / "none.qvr: cannot be read", 0), 0u);
+        EXPECT_EQ(e.GetErrorMessage().rfind(dir.File("none.qvr: cannot be read"), 0), 0u);
     }
     EXPECT_EQ(input.GetReplay(), nullptr);
 }
 
 TEST_F(ReplayFiles, FailedWriteLeavesTheOldFile) {
-    WriteReplayFile(dir / "r.qvr", Replay(crc));
-    const std::string before = ReadText(dir / "r.qvr");
-    EXPECT_THROW(WriteReplayFile(dir / "no-such-dir/r.qvr", Replay(crc)), CFileException);
-    EXPECT_EQ(ReadText(dir / "r.qvr"), before);
+    WriteReplayFile(dir.File("r.qvr"), Replay(crc));
+    const std::string before = ReadText(dir.File("r.qvr"));
+    EXPECT_THROW(WriteReplayFile(dir.File("no-such-dir/r.qvr"), Replay(crc)), CFileException);
+    EXPECT_EQ(ReadText(dir.File("r.qvr")), before);
     // No temporary file is left behind.
     int files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir / ""))
+    for (const auto& e : std::filesystem::directory_iterator(dir.File("")))
         files += e.is_regular_file();
     EXPECT_EQ(files, 2);  // the stage and the replay
 }
@@ -327,7 +312,7 @@ TEST_F(ReplayFiles, FailedWriteLeavesTheOldFile) {
 TEST_F(ReplayFiles, RecorderWritesWhatTheReaderReturned) {
     CKeyTable keys;
     CGameInput input(&keys, nullptr);
-    const std::string path = dir / "rec.qvr";
+    const std::string path = dir.File("rec.qvr");
     CReplayRecorder& recorder = CReplayRecorder::Attach(input, path, stage);
     EXPECT_EQ(input.GetPollObserver(), &recorder);
 
@@ -363,21 +348,21 @@ TEST_F(ReplayFiles, RecorderWritesWhatTheReaderReturned) {
 }
 
 TEST_F(ReplayFiles, RecorderFinishesWhenTheInputGoesAndRecordsReplays) {
-    const std::string path = dir / "rec.qvr";
+    const std::string path = dir.File("rec.qvr");
     const CReplay original = Replay(crc);
     {
         CGameInput input(nullptr, nullptr);
         input.SetReplay(std::make_unique<CReplayPlayer>(original));
-        CReplayRecorder::Attach(input, path, dir / "std.qvl", ReplayStart{false, 1, 3});
+        CReplayRecorder::Attach(input, path, dir.File("std.qvl"), ReplayStart{false, 1, 3});
         for (int i = 0; i < 6; ++i) input.ReadInput();
     }
     EXPECT_EQ(ReadReplayFile(path), original);
 
     // A single stage starts at its stage.
-    WriteText(dir / "one.QMP", "x");
+    WriteText(dir.File("one.QMP"), "x");
     {
         CGameInput input(nullptr, nullptr);
-        CReplayRecorder::Attach(input, path, dir / "one.QMP");
+        CReplayRecorder::Attach(input, path, dir.File("one.QMP"));
     }
     const CReplay single = ReadReplayFile(path);
     EXPECT_EQ(single.start, (ReplayStart{false, 0, -1}));
@@ -386,8 +371,9 @@ TEST_F(ReplayFiles, RecorderFinishesWhenTheInputGoesAndRecordsReplays) {
 
 TEST_F(ReplayFiles, RecorderRefusesWhatItCannotWrite) {
     CGameInput input(nullptr, nullptr);
-    EXPECT_THROW(CReplayRecorder::Attach(input, dir / "no-dir/r.qvr", stage), CFileException);
-    EXPECT_THROW(CReplayRecorder::Attach(input, dir / "r.qvr", dir / "gone.qvl"), CFileException);
+    EXPECT_THROW(CReplayRecorder::Attach(input, dir.File("no-dir/r.qvr"), stage), CFileException);
+    EXPECT_THROW(CReplayRecorder::Attach(input, dir.File("r.qvr"), dir.File("gone.qvl")),
+                 CFileException);
     EXPECT_EQ(input.GetPollObserver(), nullptr);
 }
 
@@ -398,7 +384,7 @@ TEST_F(ReplayFiles, WriteFailureStopsRecordingQuietly) {
     auto replay = std::make_unique<CButtonReplay>();
     for (int i = 0; i < 2000; ++i) replay->Add(i % 2 ? BTN_LEFT : 0, 0);
     input.SetReplay(std::move(replay));
-    const std::string path = dir / "full.qvr";
+    const std::string path = dir.File("full.qvr");
     CReplayRecorder::Attach(input, path, stage);
 
     // Files of this process may grow to 1000 bytes from here on: the header is there, a few

@@ -93,7 +93,7 @@ bool SameTables(const RopSet& a, const RopSet& b) {
 }
 
 TEST_F(RopSetTest, CacheFolderIsInTheUserDataDirectory) {
-    EXPECT_EQ(RopCacheDirectory(), TempDataHome::root + "/data/quillorvane/rop/");
+    EXPECT_EQ(RopCacheDirectory(), TempDataHome::root + "quillorvane/rop/");
 }
 
 // A first build computes all six tables, writes the key and the tables; the next one takes

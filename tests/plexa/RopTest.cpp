@@ -125,7 +125,7 @@ TEST_F(RopTest, MissingTablesAndMapsAreReported) {
 TEST_F(RopTest, WriteRopToFile) {
     Table table;
     TransparentRop(table.t, 7);
-    const std::string path = TempDataHome::root + "/written.rop";
+    const std::string path = TempDataHome::root + "written.rop";
     ASSERT_TRUE(WriteRopToFile(table.t, path));
     std::vector<uint8_t> bytes(kRopTableSize + 1);
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -136,7 +136,7 @@ TEST_F(RopTest, WriteRopToFile) {
     EXPECT_TRUE(errors.empty());
 
     // A file that cannot be created: error -4 with its path.
-    const std::string bad = TempDataHome::root + "/no/such/folder/trans01.rop";
+    const std::string bad = TempDataHome::root + "no/such/folder/trans01.rop";
     EXPECT_FALSE(WriteRopToFile(table.t, bad));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], PlexaErrorText(PLEXA_ERR_FILE_OPEN, bad));

@@ -10,29 +10,28 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 
+#include "headless/TempFolder.h"
 #include "plexa/Plexa.h"
 
-// Points XDG_DATA_HOME at a fresh temporary folder before any test runs, so that nothing
-// touches the real user's cache.
+// A private user data folder (XDG_DATA_HOME) for the whole test program, made before any test
+// runs, so that nothing touches the real user's cache.
 class TempDataHome : public ::testing::Environment {
 public:
     void SetUp() override {
-        char tmpl[] = "/tmp/qv-roptext-XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        ASSERT_NE(made, nullptr);
-        root = made;
-        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        m_home.emplace();
+        root = m_home->GetPath();
+        ASSERT_FALSE(root.empty());
     }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-    static inline std::string root;
-};
+    void TearDown() override { m_home.reset(); }
+    static inline std::string root;  // ends with '/'
 
+private:
+    std::optional<CPrivateDataHome> m_home;
+};
 using Palette = std::array<RGBQUAD, 256>;
 
 // 256 distinct colours, several sharing each red value and a few at red 255, in a shuffled

@@ -378,21 +378,20 @@ TEST_F(ScreenModeTest, ARefusedFullScreenLeavesTheWindowAsItWas) {
     struct Case {
         std::string name;
         std::vector<PlexaDisplayMode> modes;
-        int flags;
-        bool accept, host;
-        std::vector<std::string> calls;
+        int flags = 0x01;
+        bool accept = true;  // the host takes the window full screen
+        bool host = true;    // there is a host at all
+        std::vector<std::string> calls = {};
     };
     const std::vector<Case> cases = {
-        {"no mode holds the picture", {M(320, 200), M(600, 800)}, 0x01, true, true, {}},
-        {"only an exact fit wanted", {M(800, 600)}, 0x21, true, true, {}},
-        {"the host cannot make the window full screen",
-         {M(640, 480)},
-         0x01,
-         false,
-         true,
-         {"A enter 640x480"}},
-        {"no host", {M(640, 480)}, 0x01, true, false, {}},
-        {"no modes at all", {}, 0x01, true, true, {}},
+        {.name = "no mode holds the picture", .modes = {M(320, 200), M(600, 800)}},
+        {.name = "only an exact fit wanted", .modes = {M(800, 600)}, .flags = 0x21},
+        {.name = "the host cannot make the window full screen",
+         .modes = {M(640, 480)},
+         .accept = false,
+         .calls = {"A enter 640x480"}},
+        {.name = "no host", .modes = {M(640, 480)}, .host = false},
+        {.name = "no modes at all", .modes = {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

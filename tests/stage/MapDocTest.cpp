@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "StageFixtures.h"
+#include "headless/RecordingHost.h"
 #include "stage/MapDoc.h"
 #include "stage/Messages.h"
-#include "support/RecordingHost.h"
 
 using fixtures::Bytes;
 using fixtures::MapHeader;
@@ -187,7 +187,7 @@ TEST(MapDocument, FaultsRaiseTheirCauseAndOnlyTheVersionFaultShowsAMessage) {
          CArchiveException::endOfFile, false},
     };
     for (const auto& c : cases) {
-        RecordingHost host;
+        CRecordingHost host;
         EXPECT_EQ(LoadFault(c.bytes), c.cause) << c.what;
         if (c.message) {
             ASSERT_EQ(host.messages.size(), 1u) << c.what;

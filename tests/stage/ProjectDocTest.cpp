@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "StageFixtures.h"
+#include "headless/RecordingHost.h"
 #include "stage/Messages.h"
 #include "stage/ProjectDoc.h"
-#include "support/RecordingHost.h"
 
 using fixtures::Bytes;
 
@@ -92,7 +92,7 @@ TEST(ProjectDocument, FaultsRaiseTheirCauseAndTheVersionFaultShowsTheMessageFirs
         {Bytes().Text("QUILPRJ").U16(2).U16(0).U16(3).v, CArchiveException::endOfFile, false},
     };
     for (const auto& c : cases) {
-        RecordingHost host;
+        CRecordingHost host;
         try {
             Load(c.bytes);
             ADD_FAILURE() << "loaded";
@@ -108,8 +108,8 @@ TEST(ProjectDocument, FaultsRaiseTheirCauseAndTheVersionFaultShowsTheMessageFirs
 
 class ProjectLocation : public ::testing::Test {
 protected:
-    fixtures::TempDir dir;
-    RecordingHost host;
+    CTempFolder dir{"qv-stage"};
+    CRecordingHost host;
     std::vector<std::string> questions;
     bool answer = true;
     CQuilPrjDoc::AskYesNo ask = [this](const std::string& q) {
@@ -156,7 +156,7 @@ TEST_F(ProjectLocation, OpeningReadsTheFileAndTakesItsFolder) {
     ASSERT_TRUE(doc.OnOpenDocument(dir.File("set.qpr")));
     EXPECT_EQ(doc.GetStageCount(), 2);
     EXPECT_EQ(doc.m_nLives, 5);
-    EXPECT_EQ(doc.m_strBaseDir, dir.path);
+    EXPECT_EQ(doc.m_strBaseDir + "/", dir.Path());
     EXPECT_EQ(doc.GetPathName(), dir.File("set.qpr"));
 
     fixtures::WriteFile(dir.File("bad.qpr"), std::string("QUILPRJ"));
@@ -171,7 +171,7 @@ TEST_F(ProjectLocation, ANewProjectIsSavedWhereTheUserChooses) {
     EXPECT_FALSE(doc.OnNewDocument([] { return std::nullopt; }));
     ASSERT_TRUE(
         doc.OnNewDocument([&]() -> std::optional<std::string> { return dir.File("n.qpr"); }));
-    EXPECT_EQ(doc.m_strBaseDir, dir.path);
+    EXPECT_EQ(doc.m_strBaseDir + "/", dir.Path());
     EXPECT_EQ(fixtures::ReadText(dir.File("n.qpr")),
               std::string("QUILPRJ\x04\x00\x00\x00\x02\x00\x00\x00", 15));
 }

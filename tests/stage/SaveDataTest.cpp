@@ -102,7 +102,7 @@ TEST(SaveCipher, Crc32IsZlibs) {
 
 class SaveFile : public ::testing::Test {
 protected:
-    fixtures::TempDir dir;
+    CTempFolder dir{"qv-stage"};
     std::string path = dir.File("std.sav");
     std::vector<uint8_t> set = {1, 2, 3, 4, 5};
 
@@ -201,7 +201,7 @@ TEST_F(SaveFile, WriteWithoutAPathWritesNothing) {
     EXPECT_FALSE(save.Write(2, 2));
     int f = 0, c = 0;
     EXPECT_FALSE(save.Read(f, c));
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
 TEST_F(SaveFile, WritingKeepsEverythingElseInTheFileByteForByte) {
@@ -238,15 +238,15 @@ TEST_F(SaveFile, AFailedWriteKeepsTheRecordsAlreadySaved) {
         EXPECT_EQ(fixtures::ReadText(path), before);
         chmod(path.c_str(), 0644);
         // A folder we may not write into: no temporary file, no change.
-        chmod(dir.path.c_str(), 0555);
+        chmod(dir.Path().c_str(), 0555);
         EXPECT_FALSE(save.Write(6, 6));
-        chmod(dir.path.c_str(), 0755);
+        chmod(dir.Path().c_str(), 0755);
         EXPECT_EQ(fixtures::ReadText(path), before);
     }
     // Nothing is left behind beside the save file.
     ASSERT_TRUE(save.Write(7, 7));
     size_t files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path)) {
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
         (void)e;
         ++files;
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/Paths.h"
+#include "headless/TempFolder.h"
 #include "stage/Package.h"
 
 namespace fixtures {
@@ -95,18 +96,6 @@ inline std::vector<uint8_t> StageSet(const std::vector<uint8_t>& project,
     return BuildPackage(entries);
 }
 
-// A fresh folder under the system's temporary directory, removed again afterwards.
-class TempDir {
-public:
-    TempDir() {
-        std::string templ = (std::filesystem::temp_directory_path() / "qv-stage-XXXXXX").string();
-        path = mkdtemp(templ.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::string File(const std::string& name) const { return path + "/" + name; }
-    std::string path;
-};
-
 inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -118,27 +107,5 @@ inline std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
-
-// Points the user data directory at a temporary folder for the life of the object.
-class UserDataDir {
-public:
-    UserDataDir() {
-        const char* old = std::getenv("XDG_DATA_HOME");
-        if (old) saved = old, hadOld = true;
-        setenv("XDG_DATA_HOME", dir.path.c_str(), 1);
-    }
-    ~UserDataDir() {
-        if (hadOld)
-            setenv("XDG_DATA_HOME", saved.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-    }
-    std::string SaveDir() const { return dir.path + "/quillorvane/savedata/"; }
-    TempDir dir;
-
-private:
-    std::string saved;
-    bool hadOld = false;
-};
 
 }  // namespace fixtures

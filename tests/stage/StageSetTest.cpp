@@ -11,18 +11,18 @@
 #include <set>
 
 #include "StageFixtures.h"
+#include "headless/RecordingHost.h"
 #include "stage/Messages.h"
 #include "stage/StageSet.h"
-#include "support/RecordingHost.h"
 #include "support/ReplaceSteps.h"
 
 namespace {
 
 class StageSetTest : public ::testing::Test {
 protected:
-    fixtures::UserDataDir data;
-    fixtures::TempDir sets;
-    RecordingHost host;
+    CPrivateDataHome data;
+    CTempFolder sets{"qv-stage"};
+    CRecordingHost host;
     int errorStops = 0;
     std::function<void()> errorStop = [this] { ++errorStops; };
 
@@ -51,8 +51,8 @@ TEST_F(StageSetTest, OpensTheProjectAndLoadsEachStage) {
     EXPECT_EQ(set.m_pProject->m_strEndingText, "The end");
     EXPECT_EQ(set.m_nStageIndex, 0);
     EXPECT_EQ(set.m_nFurthest, 0);
-    EXPECT_EQ(set.m_saveData.GetPath(), data.SaveDir() + "std.sav");
-    EXPECT_TRUE(std::filesystem::is_directory(data.SaveDir()));
+    EXPECT_EQ(set.m_saveData.GetPath(), data.SaveDataFolder() + "std.sav");
+    EXPECT_TRUE(std::filesystem::is_directory(data.SaveDataFolder()));
 
     CRefPtr<CQuilEditDoc> map;
     set.LoadStage(1, map);
@@ -112,7 +112,7 @@ TEST_F(StageSetTest, ABrokenSetIsReportedAndStopsTheGame) {
          kBadStageDataMessage},
     };
     for (const auto& c : cases) {
-        RecordingHost local;
+        CRecordingHost local;
         CStageSet set;
         errorStops = 0;
         EXPECT_FALSE(set.OpenStageSet(WriteSet("bad.qvl", c.bytes), errorStop)) << c.what;
@@ -169,7 +169,7 @@ TEST_F(StageSetTest, EverythingClearedIsAcceptedButBeyondIsNot) {
 }
 
 TEST_F(StageSetTest, SaveFileIsNamedAfterTheSetsFileName) {
-    std::string dir = data.SaveDir();
+    std::string dir = data.SaveDataFolder();
     EXPECT_EQ(CStageSet::SaveFilePath("/x/stages/std.qvl"), dir + "std.sav");
     EXPECT_EQ(CStageSet::SaveFilePath("/x/stages/std"), dir + "std.sav");
     EXPECT_EQ(CStageSet::SaveFilePath("/x/a.b/std"), dir + "std.sav");
@@ -200,7 +200,7 @@ TEST_F(StageSetTest, SetsWithTheSameNameShareAFileWithTheirOwnKeys) {
 // set's record, a section of someone else's) is still there after the next save.
 TEST_F(StageSetTest, ADamagedSaveFileNeverStopsTheSetAndLosesNothingElse) {
     const std::string path = WriteSet("std.qvl", ThreeStages());
-    const std::string save = data.SaveDir() + "std.sav";
+    const std::string save = data.SaveDataFolder() + "std.sav";
     CStageSet set;
     ASSERT_TRUE(set.OpenStageSet(path, errorStop));
     const std::string key = set.m_saveData.GetKey();
@@ -245,7 +245,7 @@ TEST_F(StageSetTest, ADamagedSaveFileNeverStopsTheSetAndLosesNothingElse) {
                                         : "[Mine]\nkept=yes\n[SaveData]\n" + otherLine + key + "=" +
                                               c.value + "\n");
 
-        RecordingHost local;
+        CRecordingHost local;
         CStageSet reopened;
         ASSERT_TRUE(reopened.OpenStageSet(path, errorStop));
         EXPECT_TRUE(local.messages.empty());
@@ -273,10 +273,10 @@ TEST_F(StageSetTest, ADamagedSaveFileNeverStopsTheSetAndLosesNothingElse) {
 // left in the save folder but what was there.
 TEST_F(StageSetTest, ProgressThatCannotBeSavedIsSaidOnceAndPlayGoesOn) {
     const std::string path = WriteSet("std.qvl", ThreeStages());
-    const std::string save = data.SaveDir() + "std.sav";
+    const std::string save = data.SaveDataFolder() + "std.sav";
     auto names = [&] {
         std::set<std::string> out;
-        for (const auto& e : std::filesystem::directory_iterator(data.SaveDir()))
+        for (const auto& e : std::filesystem::directory_iterator(data.SaveDataFolder()))
             out.insert(e.path().filename());
         return out;
     };
@@ -285,7 +285,7 @@ TEST_F(StageSetTest, ProgressThatCannotBeSavedIsSaidOnceAndPlayGoesOn) {
     for (Kind kind : {FullDisk, ReadOnlyFolder, SaveFileIsAFolder}) {
         SCOPED_TRACE(kind);
         ResetSaveFailureReport();
-        RecordingHost local;
+        CRecordingHost local;
         CStageSet set;
         ASSERT_TRUE(set.OpenStageSet(path, errorStop));
         set.m_nStageIndex = 1;
@@ -303,12 +303,12 @@ TEST_F(StageSetTest, ProgressThatCannotBeSavedIsSaidOnceAndPlayGoesOn) {
             if (kind == ReadOnlyFolder && root)
                 failing =
                     std::make_unique<replacetest::FailingWrites>(ReplaceStep::Created, EACCES);
-            if (kind == ReadOnlyFolder) chmod(data.SaveDir().c_str(), 0555);
+            if (kind == ReadOnlyFolder) chmod(data.SaveDataFolder().c_str(), 0555);
             for (int stage = 2; stage <= 3; ++stage) {
                 set.m_nStageIndex = stage;
                 set.SaveProgress();
             }
-            chmod(data.SaveDir().c_str(), 0755);
+            chmod(data.SaveDataFolder().c_str(), 0755);
         }
         EXPECT_EQ(local.messages, std::vector<std::string>{kSaveFailedMessage});
         EXPECT_EQ(set.m_nFurthest, 3) << "the run itself goes on as if saved";
@@ -321,7 +321,7 @@ TEST_F(StageSetTest, ProgressThatCannotBeSavedIsSaidOnceAndPlayGoesOn) {
 // A write killed at any point leaves the save file with its old record or its new one.
 TEST_F(StageSetTest, ASaveKilledAtAnyPointLeavesTheOldOrTheNewRecord) {
     const std::string path = WriteSet("std.qvl", ThreeStages());
-    const std::string save = data.SaveDir() + "std.sav";
+    const std::string save = data.SaveDataFolder() + "std.sav";
     CStageSet set;
     ASSERT_TRUE(set.OpenStageSet(path, errorStop));
     set.m_nStageIndex = 1;
@@ -348,9 +348,9 @@ TEST_F(StageSetTest, OpeningASetClearsTheSaveFolderOfKilledWrites) {
     const std::string path = WriteSet("std.qvl", ThreeStages());
     CStageSet set;
     ASSERT_TRUE(set.OpenStageSet(path, errorStop));
-    const std::string stale = data.SaveDir() + ".std.sav.q1W2e3";
-    const std::string fresh = data.SaveDir() + ".std.sav.r4T5y6";
-    const std::string foreign = data.SaveDir() + "notes.txt";
+    const std::string stale = data.SaveDataFolder() + ".std.sav.q1W2e3";
+    const std::string fresh = data.SaveDataFolder() + ".std.sav.r4T5y6";
+    const std::string foreign = data.SaveDataFolder() + "notes.txt";
     for (const std::string& f : {stale, fresh, foreign}) fixtures::WriteFile(f, "x");
     const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 600, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, stale.c_str(), times, 0), 0);

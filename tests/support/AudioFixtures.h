@@ -1,6 +1,6 @@
 #pragma once
-// Sound fixtures made in the test itself: a scratch folder, 16-bit PCM wave files holding a tone,
-// and Standard MIDI Files holding a few notes.
+// Sound fixtures made in the test itself: 16-bit PCM wave files holding a tone, and Standard
+// MIDI Files holding a few notes.
 
 #include <algorithm>
 #include <cmath>
@@ -13,26 +13,6 @@
 #include <vector>
 
 namespace audiotest {
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qv-audio-XXXXXX").string();
-        m_path = mkdtemp(tmpl.data()) ? tmpl : std::string();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    // The folder, ending with '/'.
-    std::string Path() const { return m_path + "/"; }
-
-private:
-    std::string m_path;
-};
 
 inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());

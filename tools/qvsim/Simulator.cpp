@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <typeinfo>
 
-#include "Headless.h"
 #include "PngFile.h"
 #include "audio/SoundBackend.h"
 #include "base/Exceptions.h"
@@ -16,38 +16,15 @@
 #include "game/EndingScene.h"
 #include "game/Game.h"
 #include "game/PauseScene.h"
-#include "game/Scene.h"
+#include "game/StageFile.h"
 #include "game/StageFlow.h"
+#include "headless/HeadlessFrame.h"
+#include "headless/RecordingHost.h"
+#include "headless/TempFolder.h"
 #include "input/GameInput.h"
+#include "scene/Scene.h"
 
 namespace {
-
-bool IsSingleStage(const std::string& path) {
-    std::string ext = GetExtension(path);
-    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return ext == ".qmp";
-}
-
-// Sets an environment variable for its lifetime.
-class CScopedEnv {
-public:
-    CScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~CScopedEnv() {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-    CScopedEnv(const CScopedEnv&) = delete;
-    CScopedEnv& operator=(const CScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 // Removes the present sink again however the run ends.
 struct CSinkGuard {
@@ -185,7 +162,7 @@ std::string DigestText(uint64_t digest) {
 SimResult RunSimulation(const SimOptions& o) {
     SimResult result;
     result.stageFile = o.stageFile;
-    const bool single = IsSingleStage(o.stageFile);
+    const bool single = IsSingleStageFile(o.stageFile);
     try {
         result.stageCrc = StageFileCrc(o.stageFile);
     } catch (const CException& e) {
@@ -221,7 +198,7 @@ SimResult RunSimulation(const SimOptions& o) {
     CScopedEnv dataDir("QUILLORVANE_DATA_DIR", root);
     CPrivateDataHome home;
     if (home.GetPath().empty()) throw CSimError("no temporary folder for the saved progress");
-    CHeadlessHost host;
+    CRecordingHost host;
     host.echo = o.echoMessages;
     CHeadlessFrame frame(root);
     if (!frame.IsReady()) throw CSimError(root + "data/bmps.dar: not a usable pattern archive");
@@ -264,34 +241,27 @@ SimResult RunSimulation(const SimOptions& o) {
         options.ropCacheDirectory = o.ropCacheDirectory;
         game.Init(&frame, std::move(options));
 
-        CStageSetFlow* setFlow = nullptr;
+        // The start is checked against the file before the run begins: a stage the set does
+        // not have is an error here, where the program would go to the ending.
+        StageFileInfo found;
+        bool opened = false;
         try {
-            if (single) {
-                auto flow = std::make_unique<CSingleStageFlow>(&game);
-                if (!flow->OpenSingleStage(o.stageFile)) throw CSimError(Joined(host.messages));
-                game.SetFlow(std::move(flow));
-            } else {
-                auto flow = std::make_unique<CStageSetFlow>(&game);
-                if (!flow->OpenStageSet(o.stageFile)) throw CSimError(Joined(host.messages));
-                if (!start.title && start.stageIndex >= flow->GetStageCount())
-                    throw CSimError(FormatString("there is no stage %d: the set has %d",
-                                                 start.stageIndex, flow->GetStageCount()));
-                setFlow = flow.get();
-                result.stageCount = flow->GetStageCount();
-                game.SetFlow(std::move(flow));
-            }
+            opened = OpenStageFile(game, o.stageFile, {start.title, start.stageIndex, start.lives},
+                                   [&](const StageFileInfo& info) {
+                                       found = info;
+                                       return info.loaded &&
+                                              (start.title || start.stageIndex < info.stageCount);
+                                   });
         } catch (const CException& e) {
             throw CSimError(o.stageFile + ": " + e.GetErrorMessage());
         }
-        if (start.title) {
-            game.PostEvent(EV_TITLE);
-        } else {
-            game.PostEvent(EV_START, start.stageIndex);
-            if (setFlow && start.lives >= 0) {
-                setFlow->m_nLivesLeft = start.lives;
-                setFlow->Sync();
-            }
+        if (!opened) {
+            if (!found.loaded) throw CSimError(Joined(host.messages));
+            throw CSimError(FormatString("there is no stage %d: the set has %d", start.stageIndex,
+                                         found.stageCount));
         }
+        const CStageSetFlow* setFlow = found.stageSet;
+        if (setFlow) result.stageCount = found.stageCount;
 
         CSceneSwitcher& switcher = game.GetSwitcher();
         CRunWatcher watcher(result);
@@ -313,7 +283,7 @@ SimResult RunSimulation(const SimOptions& o) {
         watcher.Observe(switcher.GetCurrent(), 0);
         digestAndFrame(0);
         while (untilReplayEnds ? !replay->AtEnd() : tick < o.ticks) {
-            if (host.closeRequested) break;
+            if (host.closeRequests > 0) break;
             // A game that has stopped reading its input would never use up the replay.
             if (untilReplayEnds && idle > 1000) break;
             const int64_t polled = replay->GetPollsPlayed();
@@ -330,17 +300,17 @@ SimResult RunSimulation(const SimOptions& o) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         result.ticks = tick;
         result.pollsPlayed = replay->GetPollsPlayed();
-        result.quit = host.closeRequested;
+        result.quit = host.closeRequests > 0;
         if (CPlayField* field = PlayedField(switcher.GetCurrent()))
             result.finalDigest = field->StateDigest();
-        if (setFlow) result.lives = setFlow->m_nLivesLeft;
+        if (setFlow) result.lives = setFlow->GetLivesLeft();
         watcher.Finish();
     }
     result.messages = host.messages;
     return result;
 }
 
-nlohmann::json SimResultToJson(const SimResult& r, bool withTiming) {
+std::string SimReport(const SimResult& r, bool withTiming, const std::string& replayPath) {
     using nlohmann::json;
     json out;
     out["stageFile"] = r.stageFile;
@@ -395,5 +365,6 @@ nlohmann::json SimResultToJson(const SimResult& r, bool withTiming) {
         out["seconds"] = r.seconds;
         out["timesRealTime"] = r.SpeedFactor();
     }
-    return out;
+    if (!replayPath.empty()) out["replay"] = replayPath;
+    return out.dump();
 }

@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "input/ReplayFile.h"
 #include "plexa/Plexa.h"
 
@@ -107,8 +105,9 @@ struct SimResult {
 
 SimResult RunSimulation(const SimOptions& options);
 
-// The report: the fields of SimResult; timing only when asked (it differs between runs).
-nlohmann::json SimResultToJson(const SimResult& result, bool withTiming);
+// The report as one line of JSON: the fields of SimResult, timing only when asked (it differs
+// between runs), and the replay's path when one is given.
+std::string SimReport(const SimResult& result, bool withTiming, const std::string& replayPath = {});
 
 // "0123456789abcdef".
 std::string DigestText(uint64_t digest);

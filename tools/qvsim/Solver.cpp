@@ -17,9 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "Headless.h"
 #include "Simulator.h"
-#include "audio/SoundBackend.h"
 #include "base/Exceptions.h"
 #include "base/Format.h"
 #include "base/Paths.h"
@@ -28,7 +26,11 @@
 #include "field/PlayField.h"
 #include "field/Player.h"
 #include "field/StageObjects.h"
-#include "game/Game.h"
+#include "game/StageFile.h"
+#include "headless/HeadlessFrame.h"
+#include "headless/HeadlessServices.h"
+#include "headless/RecordingHost.h"
+#include "headless/TempFolder.h"
 #include "input/GameInput.h"
 #include "stage/MapDoc.h"
 #include "stage/StageSet.h"
@@ -222,17 +224,10 @@ Point PixelsOf(const CBodyActor& a) {
 // The field, the input and the stage the search plays on; one per process.
 class CSearch {
 public:
-    CSearch(const SolveOptions& o, const std::string& dataRoot) : m_options(o), m_frame(dataRoot) {
+    CSearch(const SolveOptions& o, const std::string& dataRoot)
+        : m_options(o), m_frame(dataRoot), m_services(m_frame.GetDisplay(), MakeInput()) {
         if (!m_frame.IsReady())
             throw CSimError(dataRoot + "data/bmps.dar: not a usable pattern archive");
-        CGameOptions options;
-        options.noSound = true;
-        options.noJoystick = true;
-        auto input = std::make_unique<CManualInput>();
-        m_pInput = input.get();
-        options.inputReplay = std::move(input);
-        options.buildRopTables = false;
-        m_game.Init(&m_frame, std::move(options));
         LoadStage();
         m_pDistances = std::make_unique<CDistanceMaps>(m_pMap->m_tileMap);
         m_nTimeLimitTicks = m_pMap->m_nTimeLimit > 0 ? int64_t{100} * m_pMap->m_nTimeLimit - 1 : -1;
@@ -240,17 +235,14 @@ public:
 
     int64_t TimeLimitTicks() const { return m_nTimeLimitTicks; }
     int StageCount() const { return m_nStageCount; }
-    CHeadlessHost& Host() { return m_host; }
+    CRecordingHost& Host() { return m_host; }
 
     // A first attempt at the stage, as the flow makes it.
     Run NewRun() {
         Run run;
-        run.field = MakeRef<CPlayField>(&m_game, m_pMap.Get(), CarriedState{});
-        if (m_nStageCount >= 0) {
-            run.field->SetStageIndex(m_options.stageIndex);
-            run.field->SetStageCount(m_nStageCount);
-            run.field->SetLives(m_nLives);
-        }
+        StagePosition position;
+        if (m_nStageCount >= 0) position = {m_options.stageIndex, m_nStageCount, m_nLives};
+        run.field = MakeRef<CPlayField>(&m_services, m_pMap.Get(), CarriedState{}, position);
         return run;
     }
 
@@ -384,10 +376,8 @@ private:
 
     void LoadStage() {
         const std::string& path = m_options.stageFile;
-        std::string ext = GetExtension(path);
-        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         try {
-            if (ext == ".qmp") {
+            if (IsSingleStageFile(path)) {
                 if (m_options.stageIndex != 0) throw CSimError("a single stage has only stage 0");
                 CFile file(path, CFile::modeRead);
                 LoadMapDocument(file, m_pMap);
@@ -412,10 +402,16 @@ private:
     }
 
     const SolveOptions& m_options;
-    CHeadlessHost m_host;
+    std::unique_ptr<IInputReplay> MakeInput() {
+        auto input = std::make_unique<CManualInput>();
+        m_pInput = input.get();
+        return input;
+    }
+
+    CRecordingHost m_host;
     CHeadlessFrame m_frame;
-    CGame m_game;
     CManualInput* m_pInput = nullptr;
+    CHeadlessServices m_services;
     CStageSet m_set;
     CRefPtr<CQuilEditDoc> m_pMap;
     std::unique_ptr<CDistanceMaps> m_pDistances;
@@ -560,7 +556,7 @@ SolveResult SolveStage(const SolveOptions& o) {
     SolveResult result;
     std::vector<ButtonState> found, partial;
     {
-        setenv("QUILLORVANE_DATA_DIR", root.c_str(), 1);
+        CScopedEnv dataDir("QUILLORVANE_DATA_DIR", root);
         CPrivateDataHome home;
         CSearch search(o, root);
         search.Host().echo = false;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -147,9 +148,7 @@ int Run(Args& args) {
     try {
         if (!replayPath.empty()) o.replay = ReadReplayFile(replayPath);
         const SimResult result = RunSimulation(o);
-        nlohmann::json report = SimResultToJson(result, timing);
-        if (!replayPath.empty()) report["replay"] = replayPath;
-        std::cout << report.dump() << "\n";
+        std::cout << SimReport(result, timing, replayPath) << "\n";
         if (requireClear && !result.AllCleared()) {
             std::fprintf(stderr, "qvsim: %s: not every stage was cleared with every gold taken\n",
                          replayPath.empty() ? o.stageFile.c_str() : replayPath.c_str());

@@ -179,7 +179,7 @@ TEST_F(BuiltArchive, TheSameSourcesGiveTheSameBytes) {
 }
 
 TEST_F(BuiltArchive, SheetAndMockScreensAreWritten) {
-    TempDir dir;
+    CTempFolder dir{"qv-tools"};
     ASSERT_FALSE(dir.Path().empty());
     struct Picture {
         const char* command;
@@ -189,7 +189,7 @@ TEST_F(BuiltArchive, SheetAndMockScreensAreWritten) {
          {Picture{"sheet", 1280, 0}, Picture{"scene", 640, 480}, Picture{"title", 640, 480},
           Picture{"pause", 640, 480}, Picture{"ending", 640, 480}, Picture{"intro", 640, 480}}) {
         SCOPED_TRACE(p.command);
-        std::string png = dir.Path() + "/" + p.command + ".png";
+        std::string png = dir.Path() + "" + p.command + ".png";
         RunResult r = RunCommand("'" + ToolPath("darc") + "' " + p.command + " '" + ArchivePath() +
                                  "' -o '" + png + "'");
         ASSERT_EQ(r.status, 0);
@@ -211,12 +211,12 @@ TEST_F(BuiltArchive, SheetAndMockScreensAreWritten) {
 TEST(ArtSources, CommittedSvgsAreWhatTheGeneratorWrites) {
     if (RunCommand("command -v python3 >/dev/null").status != 0)
         GTEST_SKIP() << "python3 is not installed";
-    TempDir dir;
+    CTempFolder dir{"qv-tools"};
     std::string cmd = "python3 '" + SourceDir() + "/tools/artgen/artgen.py' '" + dir.Path() + "'";
     ASSERT_EQ(RunCommand(cmd).status, 0);
     namespace fs = std::filesystem;
     std::set<std::string> made;
-    for (const auto& f : fs::directory_iterator(dir.Path() + "/patterns")) {
+    for (const auto& f : fs::directory_iterator(dir.Path() + "patterns")) {
         made.insert(f.path().filename().string());
         EXPECT_EQ(ReadBytes(f.path().string()),
                   ReadBytes(SourceDir() + "/assets/patterns/" + f.path().filename().string()))
@@ -227,7 +227,7 @@ TEST(ArtSources, CommittedSvgsAreWhatTheGeneratorWrites) {
             EXPECT_EQ(made.count(f.path().filename().string()), 1u)
                 << f.path().filename() << " is not generated";
         }
-    EXPECT_EQ(ReadBytes(dir.Path() + "/palette.gpl"), ReadBytes(PalettePath()));
+    EXPECT_EQ(ReadBytes(dir.Path() + "palette.gpl"), ReadBytes(PalettePath()));
 }
 
 }  // namespace

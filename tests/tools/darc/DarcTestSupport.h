@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "headless/TempFolder.h"
+
 inline std::string SourceDir() {
     const char* s = std::getenv("QV_SOURCE_DIR");
     return s ? s : ".";
@@ -45,21 +47,3 @@ inline RunResult RunCommand(const std::string& command) {
     r.status = pclose(p);
     return r;
 }
-
-// A fresh folder under the system's temporary directory, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qv-tools-XXXXXX").string();
-        char* made = mkdtemp(tmpl.data());
-        m_path = made ? made : "";
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};

@@ -101,14 +101,14 @@ TEST(Quantiser, AlphaBelowOneHalfBecomesTheKeyOnlyInKeyedPatterns) {
 }
 
 TEST(Compile, RasterisesTheManifestRegionsOfAnSvg) {
-    TempDir dir;
-    std::ofstream(dir.Path() + "/pair.svg")
+    CTempFolder dir{"qv-tools"};
+    std::ofstream(dir.Path() + "pair.svg")
         << R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10">)"
            R"(<rect x="0" y="0" width="10" height="10" fill="#808080"/>)"
            R"(<rect x="12" y="2" width="6" height="6" fill="#ffffff"/></svg>)";
-    std::ofstream(dir.Path() + "/m.txt") << "0 grey pair.svg 0 0 10 10 0 0 opaque\n"
-                                            "1 white pair.svg 10 0 10 10 0 0 keyed\n";
-    darc::Manifest m = darc::LoadManifest(dir.Path() + "/m.txt");
+    std::ofstream(dir.Path() + "m.txt") << "0 grey pair.svg 0 0 10 10 0 0 opaque\n"
+                                           "1 white pair.svg 10 0 10 10 0 0 keyed\n";
+    darc::Manifest m = darc::LoadManifest(dir.Path() + "m.txt");
     darc::DarArchive a =
         darc::ParseDar(darc::CompileArchive(m, darc::ParseGimpPalette(GrayPaletteText(), "gray")));
     ASSERT_EQ(a.patterns.size(), 2u);
@@ -122,7 +122,7 @@ TEST(Compile, RasterisesTheManifestRegionsOfAnSvg) {
             bool inside = x >= 2 && x < 8 && y >= 2 && y < 8;
             EXPECT_EQ(w.pixels[y * 10 + x], inside ? 255 : 249) << x << "," << y;
         }
-    EXPECT_EQ(darc::ManifestSources(m), std::vector<std::string>{dir.Path() + "/pair.svg"});
+    EXPECT_EQ(darc::ManifestSources(m), std::vector<std::string>{dir.Path() + "pair.svg"});
 }
 
 TEST(Compile, AMissingSourceIsAnError) {

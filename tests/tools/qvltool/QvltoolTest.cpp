@@ -27,7 +27,7 @@ std::string Quote(const std::string& s) {
 
 class Qvltool : public ::testing::Test {
 protected:
-    fixtures::TempDir dir;
+    CTempFolder dir{"qv-tools"};
 
     Result Run(const std::vector<std::string>& args) {
         const char* tool = std::getenv("QVLTOOL");

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "headless/TempFolder.h"
 #include "input/ReplayFile.h"
 
 namespace {
@@ -99,15 +100,7 @@ protected:
         qvsim = Env("QVSIM");
         qvltool = Env("QVLTOOL");
         if (qvsim.empty() || qvltool.empty()) GTEST_SKIP() << "QVSIM and QVLTOOL name the tools";
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qv-qvsim-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl + "/";
-        // Whatever the runs save stays in here.
-        setenv("XDG_DATA_HOME", (dir + "xdg").c_str(), 1);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+        ASSERT_FALSE(dir.empty());
     }
 
     Result Tool(const std::string& program, const std::vector<std::string>& args) {
@@ -162,7 +155,11 @@ protected:
         return d;
     }
 
-    std::string qvsim, qvltool, dir;
+    std::string qvsim, qvltool;
+    CTempFolder folder{"qv-qvsim"};
+    const std::string dir = folder.Path();
+    // Whatever the runs save stays in here.
+    CScopedEnv dataHome{"XDG_DATA_HOME", dir + "xdg"};
 };
 
 // The autoplayer clears a small stage; its replay clears it in every run with the same digests,

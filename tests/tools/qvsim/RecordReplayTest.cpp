@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "Headless.h"
 #include "Simulator.h"
 #include "audio/SoundBackend.h"
 #include "field/PlayField.h"
 #include "game/Game.h"
-#include "game/StageFlow.h"
+#include "game/StageFile.h"
+#include "headless/HeadlessFrame.h"
+#include "headless/RecordingHost.h"
+#include "headless/TempFolder.h"
 #include "input/GameInput.h"
 #include "input/ReplayFile.h"
 
@@ -42,18 +44,17 @@ TEST(RecordAndReplay, ARecordedRunReplaysToTheSameStates) {
     if (build.empty() || !std::filesystem::exists(stageSet) ||
         !std::filesystem::exists(build + "data/bmps.dar"))
         GTEST_SKIP() << "the built data and stage set are not there";
-    std::string tmpl = (std::filesystem::temp_directory_path() / "qv-record-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    const std::string replayPath = tmpl + "/run.qvr";
+    CTempFolder folder("qv-record");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string replayPath = folder.File("run.qvr");
 
     // The game as the program runs it from --record: a stage set started at its second stage
     // (the lives given), its input recorded; here the polls come from a script.
     std::vector<uint64_t> recorded;
     {
-        setenv("QUILLORVANE_DATA_DIR", build.c_str(), 1);
+        CScopedEnv dataDir("QUILLORVANE_DATA_DIR", build);
         CPrivateDataHome home;
-        CHeadlessHost host;
-        host.echo = false;
+        CRecordingHost host;
         CHeadlessFrame frame(build);
         ASSERT_TRUE(frame.IsReady());
         CGame game;
@@ -64,13 +65,7 @@ TEST(RecordAndReplay, ARecordedRunReplaysToTheSameStates) {
         options.inputReplay = std::make_unique<CButtonReplay>(Restless(1500));
         game.Init(&frame, std::move(options));
         CReplayRecorder::Attach(*game.GetInput(), replayPath, stageSet, ReplayStart{false, 1, 3});
-        auto flow = std::make_unique<CStageSetFlow>(&game);
-        ASSERT_TRUE(flow->OpenStageSet(stageSet));
-        CStageSetFlow* set = flow.get();
-        game.SetFlow(std::move(flow));
-        game.PostEvent(EV_START, 1);
-        set->m_nLivesLeft = 3;
-        set->Sync();
+        ASSERT_TRUE(OpenStageFile(game, stageSet, StageStart::AtStage(1, 3)));
         for (int tick = 1; tick <= 1501; ++tick) {
             game.Tick();
             if (tick % 100 == 0) {
@@ -98,9 +93,6 @@ TEST(RecordAndReplay, ARecordedRunReplaysToTheSameStates) {
     ASSERT_FALSE(r.attempts.empty());
     EXPECT_EQ(r.attempts[0].stageIndex, 1);
     EXPECT_EQ(r.attempts[0].livesAtStart, 3);
-
-    std::error_code ec;
-    std::filesystem::remove_all(tmpl, ec);
 }
 
 }  // namespace

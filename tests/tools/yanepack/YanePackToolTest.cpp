@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "audio/YanePack.h"
+#include "headless/TempFolder.h"
 #include "support/AudioFixtures.h"
 
 namespace {
@@ -36,7 +37,7 @@ protected:
         WriteFile(dir.Path() + name, {text.begin(), text.end()});
     }
 
-    audiotest::TempDir dir;
+    CTempFolder dir{"qv-audio"};
     std::string out;
 };
 

@@ -1,0 +1,45 @@
+#pragma once
+// Opening a stage file: the one way the window, qvsim and the replay player begin a run. The file
+// is loaded into a new flow controller for its kind, the controller is installed, and the run
+// begins where the start says: a stage set at its title or at one of its stages (with the tries
+// a replay recorded there had), a single stage at once.
+
+#include <functional>
+#include <string>
+
+class CGame;
+class CStageSetFlow;
+
+// Where a run of a stage file begins.
+struct StageStart {
+    bool title = true;   // a stage set from its title screen; a single stage ignores it
+    int stageIndex = 0;  // otherwise: this stage of the set
+    int lives = -1;      // the tries left right after the start; -1: the set's own count
+
+    static StageStart Title() { return {}; }
+    static StageStart AtStage(int index, int lives = -1) { return {false, index, lives}; }
+};
+
+// What OpenStageFile found in the file.
+struct StageFileInfo {
+    bool loaded = false;  // the stage set, or the single stage's map, is there
+    int stageCount = 1;   // stages in the file
+    // The controller, for a stage set (its lives can be read as the run goes); null for a single
+    // stage.
+    const CStageSetFlow* stageSet = nullptr;
+};
+
+// Whether path names a single stage: its extension is ".qmp", without regard to case. Anything
+// else is opened as a stage set.
+bool IsSingleStageFile(const std::string& path);
+
+// Loads the stage file at path into a new flow controller, installs it in game and begins the
+// run at start (EV_TITLE or EV_START for a stage set, EV_START 0 for a single stage). A file that
+// does not load is reported the way its controller reports it, and that controller is installed
+// all the same: it then ignores every event. A single stage whose map is damaged raises its
+// CException before anything is installed; the previous controller stays then.
+//
+// accept, when given, sees what was found before anything is installed; if it returns false
+// nothing is installed or begun, the game stays as it was, and OpenStageFile returns false.
+bool OpenStageFile(CGame& game, const std::string& path, const StageStart& start = {},
+                   const std::function<bool(const StageFileInfo&)>& accept = {});
