@@ -10,7 +10,7 @@ std::string StripCommandLineQuotes(const std::string& text) {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine result;
-    std::string joined;
+    bool haveFile = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         std::string* value = nullptr;
@@ -34,13 +34,25 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             result.askRenderInterval = true;
         } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
             if (result.unknownOption.empty()) result.unknownOption = a;
-        } else {
-            if (!joined.empty()) joined += ' ';
-            joined += a;
+        } else if (!haveFile) {
+            result.stageFile = StripCommandLineQuotes(a);
+            haveFile = true;
+        } else if (result.extraArgument.empty()) {
+            result.extraArgument = a;
         }
     }
-    result.stageFile = StripCommandLineQuotes(joined);
     return result;
+}
+
+std::string NoDisplayMessage(const char* x11Display, const char* waylandDisplay) {
+    const bool x11 = x11Display && *x11Display;
+    const bool wayland = waylandDisplay && *waylandDisplay;
+    if (!x11 && !wayland) return "cannot open a display (DISPLAY and WAYLAND_DISPLAY are not set)";
+    std::string names;
+    if (wayland) names += std::string("\"") + waylandDisplay + "\"";
+    if (wayland && x11) names += " or ";
+    if (x11) names += std::string("\"") + x11Display + "\"";
+    return "cannot open display " + names;
 }
 
 std::string GetStandardStageFile() {

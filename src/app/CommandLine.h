@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-// The command line as one text: the arguments after the options, joined by single spaces.
-// A launcher may hand over one path with its quotes still on: when the text is longer than two
-// characters and both its first and its last character are double quotes, those two are
-// removed. (Exactly two quotes stay: they are taken as a file name.)
+// The stage file argument as given. A launcher may hand over the path with its quotes still
+// on: when the text is longer than two characters and both its first and its last character
+// are double quotes, those two are removed. (Exactly two quotes stay: they are taken as a file
+// name.)
 std::string StripCommandLineQuotes(const std::string& text);
 
 struct CommandLine {
@@ -15,15 +15,25 @@ struct CommandLine {
     bool showVersion = false;
     std::string unknownOption;  // the first option we do not know, if any
     std::string missingValue;   // the first option that wants a value and has none
-    std::string stageFile;      // quotes already stripped; empty: the standard stage set
-    std::string recordFile;     // --record FILE: the run's input is written to FILE
-    std::string replayFile;     // --replay FILE: the run's input is read from FILE
+    // The first argument after the stage file that is not an option: one file is played at a
+    // time, and two names are never taken for one path with a space in it.
+    std::string extraArgument;
+    std::string stageFile;   // quotes already stripped; empty: the standard stage set
+    std::string recordFile;  // --record FILE: the run's input is written to FILE
+    std::string replayFile;  // --replay FILE: the run's input is read from FILE
     // --render-interval-dialog: ask for the rendering interval once the game has started.
     bool askRenderInterval = false;
 };
 // Options start with "--" (and "-h"); "--record" and "--replay" take the next argument (or
-// "--record=FILE"). Everything else is the stage file.
+// "--record=FILE"). The first other argument is the stage file; any further one is kept as
+// extraArgument (the first of them).
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The line printed when the program finds no display to open its window on, given the values
+// of DISPLAY and WAYLAND_DISPLAY (null or empty when unset): "cannot open a display (DISPLAY and
+// WAYLAND_DISPLAY are not set)", or "cannot open display ":99"" naming what was set (both, when
+// both are).
+std::string NoDisplayMessage(const char* x11Display, const char* waylandDisplay);
 
 // The stage set opened when the command line names none.
 std::string GetStandardStageFile();

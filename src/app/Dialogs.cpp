@@ -1,12 +1,20 @@
 #include "app/Dialogs.h"
 
 #include <wx/button.h>
+#include <wx/display.h>
+#include <wx/filename.h>
+#include <wx/html/htmlwin.h>
+#include <wx/image.h>
+#include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/utils.h>
+
+#include <algorithm>
+#include <cctype>
 
 #include "base/Version.h"
+#include "scene/GameTrace.h"
 
 namespace {
 
@@ -101,19 +109,23 @@ std::string CRenderIntervalDialog::GetValue() {
     return m_strValue;
 }
 
-CNoticeDialog::CNoticeDialog(wxWindow* parent, const std::string& address)
+CNoticeDialog::CNoticeDialog(wxWindow* parent, const std::string& address, bool homePage,
+                             std::function<void(wxWindow*)> openLink)
     : wxDialog(parent, wxID_ANY, U8("お知らせ"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP),
-      m_strAddress(address) {
+      m_strAddress(address),
+      m_openLink(std::move(openLink)) {
     UseDialogFont(this);
     // Line breaks as the text control of this platform takes them.
-    m_strText = std::string(kNoticeFirstParagraph) + "\n\n" + kNoticeSecondParagraph + "\n\n" +
+    m_strText = std::string(kNoticeFirstParagraph) + "\n\n" +
+                (homePage ? kNoticeSecondParagraph : kNoticeManualParagraph) + "\n\n" +
                 m_strAddress;
     const wxRect text = Dlu(this, 8, 8, 172, 88);
     new wxTextCtrl(this, wxID_ANY, U8(m_strText), text.GetPosition(), text.GetSize(),
                    wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP);
-    MakeButton(this, wxID_OK, kNoticeLinkLabel, Dlu(this, 16, 104, 152, 16));
-    wxButton* close = MakeButton(this, wxID_CANCEL, "閉じる", Dlu(this, 16, 128, 152, 16));
+    MakeButton(this, wxID_OK, homePage ? kNoticeLinkLabel : kNoticeManualLabel,
+               Dlu(this, 16, 104, 152, 16));
+    wxButton* close = MakeButton(this, wxID_CANCEL, kCloseLabel, Dlu(this, 16, 128, 152, 16));
     close->SetDefault();
     SetClientSize(ConvertDialogToPixels(wxSize(188, 152)));
     Bind(wxEVT_BUTTON, &CNoticeDialog::OnOpenAddress, this, wxID_OK);
@@ -127,6 +139,114 @@ CNoticeDialog::CNoticeDialog(wxWindow* parent, const std::string& address)
 }
 
 void CNoticeDialog::OnOpenAddress(wxCommandEvent&) {
-    wxLaunchDefaultBrowser(U8(m_strAddress));
+    if (m_openLink) m_openLink(this);
     EndModal(wxID_OK);
+}
+
+CManualViewer::CManualViewer(wxWindow* parent, const std::string& file,
+                             std::function<void(const std::string&)> openOutside)
+    : wxDialog(parent, wxID_ANY, U8(kManualViewerTitle), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX),
+      m_openOutside(std::move(openOutside)) {
+    // The manual's pictures.
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    m_pHtml = new wxHtmlWindow(this, wxID_ANY);
+    auto* close = new wxButton(this, wxID_CANCEL, U8(kCloseLabel));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_pHtml, 1, wxEXPAND);
+    sizer->Add(close, 0, wxALIGN_RIGHT | wxALL, FromDIP(8));
+    SetSizer(sizer);
+
+    // A page wide enough for the manual's pictures, on any screen it fits.
+    wxSize size = FromDIP(wxSize(800, 640));
+    const int display = wxDisplay::GetFromWindow(parent ? parent : this);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0 : display).GetClientArea();
+    size.x = std::min(size.x, area.width);
+    size.y = std::min(size.y, area.height);
+    SetSize(size);
+
+    Bind(wxEVT_HTML_LINK_CLICKED, &CManualViewer::OnLink, this);
+    Bind(wxEVT_CHAR_HOOK, &CManualViewer::OnKey, this);
+    m_pHtml->LoadFile(wxFileName(U8(file)));
+    GameTrace("manual page: " + GetPage());
+    m_pHtml->SetFocus();
+    CentreOnScreen();
+}
+
+std::string CManualViewer::GetPage() const {
+    std::string page = m_pHtml->GetOpenedPage().utf8_string();
+    const std::string anchor = m_pHtml->GetOpenedAnchor().utf8_string();
+    if (!anchor.empty()) page += "#" + anchor;
+    return page;
+}
+
+void CManualViewer::OnLink(wxHtmlLinkEvent& event) {
+    const std::string href = event.GetLinkInfo().GetHref().utf8_string();
+    if (!IsManualLink(href)) {
+        GameTrace("manual link: " + href);
+        if (m_openOutside) m_openOutside(href);
+        return;
+    }
+    // The window follows it itself once the event is passed on.
+    event.Skip();
+    CallAfter([this] { GameTrace("manual page: " + GetPage()); });
+}
+
+void CManualViewer::OnKey(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if ((key == WXK_BACK && !event.HasAnyModifiers()) ||
+        (key == WXK_LEFT && event.GetModifiers() == wxMOD_ALT)) {
+        if (m_pHtml->HistoryBack()) GameTrace("manual page: " + GetPage());
+        return;
+    }
+    event.Skip();
+}
+
+CAddressDialog::CAddressDialog(wxWindow* parent, const std::string& address)
+    : wxDialog(parent, wxID_ANY, U8(kAddressDialogTitle), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP) {
+    UseDialogFont(this);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* text = new wxStaticText(this, wxID_ANY, U8(kAddressDialogText));
+    text->Wrap(ConvertDialogToPixels(wxSize(200, 0)).x);
+    sizer->Add(text, 0, wxALL, ConvertDialogToPixels(wxSize(7, 0)).x);
+    auto* field = new wxTextCtrl(this, wxID_ANY, U8(address), wxDefaultPosition,
+                                 ConvertDialogToPixels(wxSize(200, 14)), wxTE_READONLY);
+    sizer->Add(field, 0, wxEXPAND | wxLEFT | wxRIGHT, ConvertDialogToPixels(wxSize(7, 0)).x);
+    wxButton* ok = new wxButton(this, wxID_OK, "OK");
+    ok->SetDefault();
+    sizer->Add(ok, 0, wxALIGN_RIGHT | wxALL, ConvertDialogToPixels(wxSize(7, 0)).x);
+    SetSizerAndFit(sizer);
+    // The address starts selected, ready to be copied.
+    Bind(wxEVT_INIT_DIALOG, [field](wxInitDialogEvent& event) {
+        event.Skip();
+        field->CallAfter([field]() {
+            field->SetFocus();
+            field->SelectAll();
+        });
+    });
+    CentreOnScreen();
+}
+
+std::string HomePageAddress() {
+#ifdef QV_HOMEPAGE
+    return QV_HOMEPAGE;
+#else
+    return {};
+#endif
+}
+
+bool IsManualLink(const std::string& href) {
+    // A scheme is letters, digits, "+", "-" and "." before the first ":", starting with a
+    // letter; a page name has none.
+    const size_t colon = href.find(':');
+    if (colon == std::string::npos || colon == 0) return true;
+    if (!std::isalpha(static_cast<unsigned char>(href[0]))) return true;
+    for (size_t i = 0; i < colon; ++i) {
+        const unsigned char c = static_cast<unsigned char>(href[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return true;
+    }
+    std::string scheme = href.substr(0, colon);
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme == "file";
 }

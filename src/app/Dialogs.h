@@ -1,13 +1,18 @@
 #pragma once
-// The program's three dialogs: the version information, the input dialog that asks for the
-// rendering interval, and the notice shown whenever the program closes. Laid out in dialog
-// units of their 9-point font, so that they keep their proportions with any font size.
+// The program's dialogs: the version information, the input dialog that asks for the
+// rendering interval, and the notice shown whenever the program closes, laid out in dialog
+// units of their 9-point font so that they keep their proportions with any font size; and,
+// for a desktop without a browser, the manual's own viewer and a box with an address to copy.
 
 #include <wx/dialog.h>
 #include <wx/icon.h>
 
+#include <functional>
 #include <string>
 
+class wxHtmlLinkEvent;
+class wxHtmlWindow;
+class wxKeyEvent;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -53,11 +58,15 @@ private:
     wxStaticText* m_pPrompt = nullptr;
 };
 
-// Dialog 131: two paragraphs and the home page's address, a button that opens the address in
-// the system's browser, and one that only closes. Stays on top of other windows.
+// Dialog 131: two paragraphs and an address, a button that follows the address, and one that
+// only closes. Stays on top of other windows.
 class CNoticeDialog : public wxDialog {
 public:
-    CNoticeDialog(wxWindow* parent, const std::string& address);
+    // address: the project's home page, or (homePage false, when the build names none) the
+    // manual's address; the second paragraph and the button's label speak of the one it is.
+    // openLink carries out the button, over this dialog; the dialog closes after it.
+    CNoticeDialog(wxWindow* parent, const std::string& address, bool homePage,
+                  std::function<void(wxWindow* over)> openLink);
 
     const std::string& GetAddress() const { return m_strAddress; }
     const std::string& GetText() const { return m_strText; }
@@ -67,17 +76,59 @@ private:
 
     std::string m_strAddress;
     std::string m_strText;
+    std::function<void(wxWindow*)> m_openLink;
 };
 
+// The manual in the program, for a desktop that cannot show it in a browser: its pages without
+// their style sheet, the links between them followed here, the others handed to openOutside.
+// Backspace and Alt+Left go back a page; Escape or the button closes it.
+class CManualViewer : public wxDialog {
+public:
+    CManualViewer(wxWindow* parent, const std::string& file,
+                  std::function<void(const std::string& address)> openOutside);
+
+    // The page on show, as the viewer addresses it.
+    std::string GetPage() const;
+
+private:
+    void OnLink(wxHtmlLinkEvent& event);
+    void OnKey(wxKeyEvent& event);
+
+    wxHtmlWindow* m_pHtml = nullptr;
+    std::function<void(const std::string&)> m_openOutside;
+};
+
+// An address the desktop could not open, as text to select and copy.
+class CAddressDialog : public wxDialog {
+public:
+    CAddressDialog(wxWindow* parent, const std::string& address);
+};
+
+// The project's home page when the build names one (QV_HOMEPAGE), otherwise empty.
+std::string HomePageAddress();
+// Whether the manual's viewer follows href itself: a page or a place of the manual, or a file,
+// rather than an address on the web or for mail.
+bool IsManualLink(const std::string& href);
+
 // The texts of the dialogs that are ours to choose.
-inline constexpr const char* kNoticeAddress = "https://quillorvane.example.org/";
 inline constexpr const char* kNoticeFirstParagraph =
     "Quillorvane で遊んでいただき、ありがとうございました。";
 inline constexpr const char* kNoticeSecondParagraph =
     "新しいステージセットや最新版のお知らせは、下のホームページに載せています。"
     "作ったステージの感想もお待ちしています。";
 inline constexpr const char* kNoticeLinkLabel = "Quillorvane のホームページを開く";
+// The same without a home page: the manual takes its place.
+inline constexpr const char* kNoticeManualParagraph =
+    "遊び方、ステージの作り方、設定のことは、下のマニュアルに載っています。";
+inline constexpr const char* kNoticeManualLabel = "マニュアルを開く";
 inline constexpr const char* kMakerLine = "制作: Quillorvane 開発チーム";
+
+// The manual's viewer and the address box.
+inline constexpr const char* kManualViewerTitle = "Quillorvane マニュアル";
+inline constexpr const char* kCloseLabel = "閉じる";
+inline constexpr const char* kAddressDialogTitle = "アドレス";
+inline constexpr const char* kAddressDialogText =
+    "ブラウザを開けませんでした。このアドレスをコピーして、ブラウザで開いてください。";
 
 // The rendering-interval request and its refusal.
 inline constexpr const char* kRenderIntervalPrompt = "レンダリング間隔(1～8)を入力してね～";

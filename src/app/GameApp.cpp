@@ -1,23 +1,60 @@
 #include "app/GameApp.h"
 
+#include <wx/log.h>
 #include <wx/snglinst.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "app/CommandIds.h"
+#include "app/CommandLine.h"
 #include "app/MainFrame.h"
 #include "app/WxSettingsStore.h"
 #include "base/Paths.h"
 #include "plexa/Plexa.h"
+#include "scene/GameTrace.h"
 
 wxIMPLEMENT_APP_NO_MAIN(CGameApp);
 
+namespace {
+
+bool g_bNoDisplay = false;
+
+}  // namespace
+
 CGameApp::CGameApp() = default;
 CGameApp::~CGameApp() = default;
+
+bool CGameApp::Initialize(int& argc, wxChar** argv) {
+    {
+        // The toolkit's own report would be a box on the display it could not open, and it
+        // aborts making it.
+        wxLogNull quiet;
+        if (wxApp::Initialize(argc, argv)) return true;
+    }
+    g_bNoDisplay = true;
+    std::fprintf(stderr, "quillorvane: %s\n",
+                 NoDisplayMessage(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")).c_str());
+    return false;
+}
+
+bool CGameApp::NoDisplay() {
+    return g_bNoDisplay;
+}
 
 bool CGameApp::OnInit() {
     // No wxApp::OnInit: the command line is ours (main() has read it already).
     SetHost(&m_host);
     PlexaSetErrorHandler([](const std::string& text) {
         Host().MessageBox(text, kPlexaErrorCaption, MessageIcon::Error);
+    });
+    // The graphics library's debug lines (the display modes it finds, the mode it enters, the
+    // texts of its errors, which also reach the box above) are for whoever traces a run, not
+    // for every start's terminal.
+    PlexaSetDebugOutput([](const std::string& line) {
+        std::string text = line;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        GameTrace(text);
     });
     SetAppName("quillorvane");
     SetAppDisplayName(kAppTitle);
@@ -90,6 +127,7 @@ int CGameApp::OnExit() {
         delete display;
     }
     PlexaSetErrorHandler({});
+    PlexaSetDebugOutput({});
     SetHost(nullptr);
     return wxApp::OnExit();
 }

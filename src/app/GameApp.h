@@ -25,6 +25,12 @@ public:
     // and the options the frame carries out.
     void SetStartOptions(const CStartOptions& options) { m_start = options; }
 
+    // The toolkit's start. A display that cannot be opened ends it with our own line on
+    // standard error (NoDisplayMessage): the toolkit's report needs the display it lacks.
+    bool Initialize(int& argc, wxChar** argv) override;
+    // The toolkit could not start for want of a display.
+    static bool NoDisplay();
+
     bool OnInit() override;
     int OnExit() override;
 

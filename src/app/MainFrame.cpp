@@ -3,6 +3,7 @@
 #include <wx/accel.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
 
@@ -397,23 +398,51 @@ bool CMainFrame::OpenStageFileAt(const std::string& path, const ReplayStart* sta
     const StageFileKind kind = GetStageFileKind(path);
     if (kind == StageFileKind::Unsupported) {
         Host().MessageBox(kUnsupportedExtensionText, kAppTitle, MessageIcon::Warning);
+        if (!m_bGameRunning) FallBackFrom(path);
         return false;
     }
+    // A file that does not load is never installed: a game in progress goes on as it was, and
+    // without one the game falls back to something that answers the keys.
+    bool loaded = false;
     try {
-        ::OpenStageFile(m_game, path,
-                        start ? StageStart{start->title, start->stageIndex, start->lives}
-                              : StageStart::Title());
+        ::OpenStageFile(
+            m_game, path,
+            start ? StageStart{start->title, start->stageIndex, start->lives} : StageStart::Title(),
+            [&loaded](const StageFileInfo& info) {
+                loaded = info.loaded;
+                return info.loaded;
+            });
     } catch (const CException& e) {
         // The new controller is gone with the exception; the previous one stays installed.
         const std::string text = e.GetErrorMessage();
         Host().MessageBox(text.empty() ? kNoErrorText : text, kAppTitle, MessageIcon::Warning);
+        if (!m_bGameRunning) FallBackFrom(path);
+        return false;
+    }
+    // Reported by the loader; the path is remembered all the same, as for any file opened.
+    m_recentFiles.AddFileToHistory(U8(AbsolutePath(path)));
+    UpdateRecentFileMenu();
+    if (!loaded) {
+        if (!m_bGameRunning) FallBackFrom(path);
         return false;
     }
     if (m_bFirstFileOpened) EndRecordingAndReplay();
     m_strLastOpenedPath = path;
-    m_recentFiles.AddFileToHistory(U8(AbsolutePath(path)));
-    UpdateRecentFileMenu();
+    m_bGameRunning = true;
     return true;
+}
+
+void CMainFrame::FallBackFrom(const std::string& failed) {
+    // A recording or a replay belonged to the file that failed.
+    EndRecordingAndReplay();
+    const std::string standard = GetStandardStageFile();
+    if (IsExistingFile(standard) && AbsolutePath(standard) != AbsolutePath(failed)) {
+        GameTrace("fall back: " + standard);
+        // Should the standard set fail too, it falls back from itself, to the message.
+        OpenStageFileAt(standard, nullptr);
+        return;
+    }
+    ShowNoStageFile(m_game);
 }
 
 void CMainFrame::OnOpenStageFileCommand(wxCommandEvent&) {
@@ -456,10 +485,43 @@ void CMainFrame::ManualCommand() {
         FullscreenCommand();
         Host().Sleep(500);
     }
-    const wxFileName manual(U8(GetDataRootDirectory() + "manual/index.html"));
-    const wxString url = wxFileName::FileNameToURL(manual);
-    GameTrace("manual: " + url.utf8_string());
-    wxLaunchDefaultBrowser(url);
+    ShowManual(this);
+}
+
+namespace {
+
+std::string ManualFile() {
+    return GetDataRootDirectory() + "manual/index.html";
+}
+
+std::string ManualAddress() {
+    return wxFileName::FileNameToURL(wxFileName(U8(ManualFile()))).utf8_string();
+}
+
+// The desktop's browser, without the toolkit's own (English) box when there is none.
+bool LaunchBrowser(const std::string& address) {
+    wxLogNull quiet;
+    if (wxLaunchDefaultBrowser(U8(address))) return true;
+    GameTrace("browser: cannot open " + address);
+    return false;
+}
+
+}  // namespace
+
+void CMainFrame::ShowManual(wxWindow* parent) {
+    const std::string address = ManualAddress();
+    GameTrace("manual: " + address);
+    if (LaunchBrowser(address)) return;
+    CManualViewer viewer(parent, ManualFile(), [this, &viewer](const std::string& link) {
+        ShowWebAddress(link, &viewer);
+    });
+    RunModal(viewer);
+}
+
+void CMainFrame::ShowWebAddress(const std::string& address, wxWindow* parent) {
+    if (LaunchBrowser(address)) return;
+    CAddressDialog box(parent, address);
+    RunModal(box);
 }
 
 void CMainFrame::RenderIntervalCommand() {
@@ -493,8 +555,19 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
         Hide();
         Host().Sleep(1000);
     }
-    // The notice stands on its own: the main window is hidden by now.
-    CNoticeDialog notice(nullptr, kNoticeAddress);
+    // The notice stands on its own: the main window is hidden by now. Without a home page of
+    // the project it points to the manual.
+    const std::string homePage = HomePageAddress();
+    const bool hasHomePage = !homePage.empty();
+    const std::string address = hasHomePage ? homePage : ManualAddress();
+    GameTrace("notice: " + address);
+    CNoticeDialog notice(nullptr, address, hasHomePage,
+                         [this, hasHomePage, address](wxWindow* over) {
+                             if (hasHomePage)
+                                 ShowWebAddress(address, over);
+                             else
+                                 ShowManual(over);
+                         });
     RunModal(notice);
     Host().Sleep(1000);
     CPlexaFrame::OnClose(event);

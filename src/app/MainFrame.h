@@ -40,8 +40,12 @@ public:
 
     // Opens a stage set (".qvl") or a single stage (".qmp"), compared without regard to case,
     // and installs the flow controller for it; the path joins the recent-file list. Anything
-    // else is refused with a message, and a file whose loading throws is reported and leaves
-    // the previous controller in place; neither joins the list.
+    // else is refused with a message, and a file whose loading throws is reported; neither
+    // joins the list. A file that does not load (reported by its loader) joins the list but is
+    // not installed. After any failure a game in progress goes on as it was; when none is (at
+    // start, or after a failed start), the standard stage set's title is shown if it is
+    // installed and loads, or else a message saying how to open a stage file. Returns whether
+    // the file's run began.
     bool OpenStageFile(const std::string& path);
     void SetStartOptions(const CStartOptions& options) { m_start = options; }
 
@@ -53,8 +57,14 @@ public:
     // full screen at once when the display is full screen.
     void NoVramCommand();
     // Leaves full screen first (and waits half a second), then opens manual/index.html of the
-    // data folder in the system's browser.
+    // data folder (ShowManual).
     void ManualCommand();
+    // The manual in the desktop's browser or, when the desktop cannot open it, in the
+    // program's own viewer over parent.
+    void ShowManual(wxWindow* parent);
+    // A web address in the desktop's browser or, when the desktop cannot open it, in a box
+    // over parent from which it can be copied.
+    void ShowWebAddress(const std::string& address, wxWindow* parent);
     // Asks for the rendering interval (1 to 8); anything else is refused with a message.
     void RenderIntervalCommand();
     // Shows the version information.
@@ -98,6 +108,9 @@ private:
     void OnRecentFileCommand(wxCommandEvent& event);
     // Opens the stage file; start (for a replay) says where its run begins.
     bool OpenStageFileAt(const std::string& path, const ReplayStart* start);
+    // No game is in progress and failed did not open: the standard stage set instead (unless
+    // it is the one that failed), or the message that says how to open a stage file.
+    void FallBackFrom(const std::string& failed);
     // The first stage file's run may be recorded or replayed: set up before it opens.
     void StartRecordingOrReplay(const std::string& stageFile, ReplayStart& start,
                                 bool& startFromReplay);
@@ -118,6 +131,8 @@ private:
     bool m_bGameReady = false;
     // Set once the first stage file has been opened.
     bool m_bFirstFileOpened = false;
+    // A stage file is installed and loaded: its title, stages or ending are on screen.
+    bool m_bGameRunning = false;
     CStartOptions m_start;
 };
 

@@ -55,6 +55,12 @@ int main(int argc, char** argv) {
         PrintUsage(stderr);
         return 2;
     }
+    if (!cmd.extraArgument.empty()) {
+        std::fprintf(stderr, "quillorvane: one stage file at a time: '%s' is one too many\n",
+                     cmd.extraArgument.c_str());
+        PrintUsage(stderr);
+        return 2;
+    }
 
     // wx sees only the program name: the rest of the command line is the stage file.
     auto* app = new CGameApp();
@@ -67,5 +73,8 @@ int main(int argc, char** argv) {
     wxApp::SetInstance(app);
     int wxArgc = 1;
     char* wxArgv[] = {argv[0], nullptr};
-    return wxEntry(wxArgc, wxArgv);
+    const int status = wxEntry(wxArgc, wxArgv);
+    // The toolkit could not start: the reason is a display, and it has been said.
+    if (CGameApp::NoDisplay()) return 1;
+    return status;
 }

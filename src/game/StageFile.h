@@ -23,7 +23,11 @@ struct StageStart {
 // What OpenStageFile found in the file.
 struct StageFileInfo {
     bool loaded = false;  // the stage set, or the single stage's map, is there
-    int stageCount = 1;   // stages in the file
+    // The file was there. A missing file is reported by its path alone; one that is there and
+    // does not load is damaged, and a stage set that is damaged ends in the error stop once its
+    // controller is installed.
+    bool found = true;
+    int stageCount = 1;  // stages in the file
     // The controller, for a stage set (its lives can be read as the run goes); null for a single
     // stage.
     const CStageSetFlow* stageSet = nullptr;
@@ -36,10 +40,23 @@ bool IsSingleStageFile(const std::string& path);
 // Loads the stage file at path into a new flow controller, installs it in game and begins the
 // run at start (EV_TITLE or EV_START for a stage set, EV_START 0 for a single stage). A file that
 // does not load is reported the way its controller reports it, and that controller is installed
-// all the same: it then ignores every event. A single stage whose map is damaged raises its
-// CException before anything is installed; the previous controller stays then.
+// all the same: it then ignores every event (a damaged stage set also goes to the error stop).
+// A single stage whose map is damaged raises its CException before anything is installed; the
+// previous controller stays then.
 //
-// accept, when given, sees what was found before anything is installed; if it returns false
-// nothing is installed or begun, the game stays as it was, and OpenStageFile returns false.
+// accept, when given, sees what was found (after any report) before anything is installed; if it
+// returns false nothing is installed or begun, the game and its screen stay as they were (no
+// error stop either), and OpenStageFile returns false.
 bool OpenStageFile(CGame& game, const std::string& path, const StageStart& start = {},
                    const std::function<bool(const StageFileInfo&)>& accept = {});
+
+// What the screen says while no stage file is open: how to open one.
+inline constexpr const char* kNoStageFileText =
+    "ステージファイルが開かれていません。\n\n"
+    "F5 キーを押すと、開くファイルを選べます。\n"
+    "(ステージセット .qvl か 単体ステージ .qmp)\n\n"
+    "Alt+F4 を押すと終了します。";
+
+// Leaves game with no stage file: a controller that only knows EV_QUIT, and a message scene
+// (no next scene) with kNoStageFileText made pending. What opens a file next replaces both.
+void ShowNoStageFile(CGame& game);

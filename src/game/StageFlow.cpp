@@ -90,9 +90,9 @@ CStageSetFlow::CStageSetFlow(CGame* game, int startLives)
 
 CStageSetFlow::~CStageSetFlow() = default;
 
-bool CStageSetFlow::OpenStageSet(const std::string& path) {
-    return CStageSet::OpenStageSet(path, [this] {
-        if (m_pGame) m_pGame->ErrorStop();
+bool CStageSetFlow::OpenStageSet(const std::string& path, bool errorStop) {
+    return CStageSet::OpenStageSet(path, [this, errorStop] {
+        if (m_pGame && errorStop) m_pGame->ErrorStop();
     });
 }
 

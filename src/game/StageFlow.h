@@ -59,9 +59,9 @@ public:
     ~CStageSetFlow() override;
 
     // Opens the stage set at path. Failures are reported here (a missing file by its message
-    // alone, anything else also with the error stop); the flow then has no project and ignores
-    // every event. Returns whether the set is open.
-    bool OpenStageSet(const std::string& path);
+    // alone, anything else also with the error stop unless errorStop is false); the flow then
+    // has no project and ignores every event. Returns whether the set is open.
+    bool OpenStageSet(const std::string& path, bool errorStop = true);
     // Unpacks stage index and holds its map. Raises what the package and the loaders raise.
     void LoadStage(int index);
 

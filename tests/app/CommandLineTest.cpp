@@ -34,10 +34,30 @@ TEST(CommandLineTest, OptionsAndTheStageFile) {
     EXPECT_EQ(ParseCommandLine({"--bogus", "x.qvl"}).unknownOption, "--bogus");
     EXPECT_EQ(ParseCommandLine({}).stageFile, "");
     EXPECT_EQ(ParseCommandLine({"\"my set.qvl\""}).stageFile, "my set.qvl");
-    // A path split by a launcher that did not quote it is put back together.
-    EXPECT_EQ(ParseCommandLine({"my", "set.qvl"}).stageFile, "my set.qvl");
+    // One file at a time: a second name is never joined to the first as one path.
+    const CommandLine two = ParseCommandLine({"my", "--record", "r.qvr", "set.qvl", "third.qvl"});
+    EXPECT_EQ(two.stageFile, "my");
+    EXPECT_EQ(two.extraArgument, "set.qvl");
+    EXPECT_EQ(ParseCommandLine({"set.qvl", "--version"}).extraArgument, "");
     // Two quote characters and nothing else: a file name that is refused later.
     EXPECT_EQ(GetStageFileKind(ParseCommandLine({"\"\""}).stageFile), StageFileKind::Unsupported);
+}
+
+TEST(CommandLineTest, NoDisplayNamesWhatWasTried) {
+    struct Case {
+        const char* x11;
+        const char* wayland;
+        const char* line;
+    } cases[] = {
+        {nullptr, nullptr, "cannot open a display (DISPLAY and WAYLAND_DISPLAY are not set)"},
+        {"", "", "cannot open a display (DISPLAY and WAYLAND_DISPLAY are not set)"},
+        {":99", nullptr, "cannot open display \":99\""},
+        {nullptr, "wayland-1", "cannot open display \"wayland-1\""},
+        {":0", "wayland-0", "cannot open display \"wayland-0\" or \":0\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NoDisplayMessage(c.x11, c.wayland), c.line)
+            << (c.x11 ? c.x11 : "-") << " " << (c.wayland ? c.wayland : "-");
 }
 
 TEST(CommandLineTest, ReplayOptionsTakeAFile) {

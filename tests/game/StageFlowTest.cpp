@@ -1,6 +1,7 @@
 // The flow controllers on real stage files: a stage set played through to its ending with its
 // progress record, lives and game over, the pause menu's give-up, a map in the wrong place, sets
-// that fail to load; a single stage replayed with and without what was taken.
+// that fail to load; a single stage replayed with and without what was taken; files that the
+// opener refuses to install, and the screen shown while no file is open.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "game/GameTestSupport.h"
 #include "game/MessageScene.h"
 #include "game/PauseScene.h"
+#include "game/StageFile.h"
 #include "game/StageFlow.h"
 #include "game/TitleScene.h"
 #include "headless/TempFolder.h"
@@ -573,6 +575,73 @@ TEST_F(StageFlow, ASingleStageThatFailsToLoadRaisesAndHoldsNoMap) {
         EXPECT_THROW(single.OpenSingleStage(path), CArchiveException);
         EXPECT_EQ(single.GetMap(), nullptr);
     }
+}
+
+// A file that does not load, refused by the opener's caller, is reported and leaves the game as
+// it was: the controller and the screen stay, and a damaged set does not stop the game. Taken
+// as it is, the failed controller is installed and a damaged set ends in the error stop.
+TEST_F(StageFlow, AFailedFileThatIsRefusedLeavesTheGameAsItWas) {
+    std::vector<uint8_t> good = ThreeStages();
+    const std::string damaged =
+        WriteFile("damaged.qvl", std::vector<uint8_t>(good.begin(), good.begin() + 40));
+    const std::string emptySet = WriteFile("empty.qvl", {});
+    struct Case {
+        std::string path;
+        bool found;
+    } cases[] = {{damaged, true},
+                 {emptySet, true},
+                 {files.Path() + "gone.qvl", false},
+                 {files.Path() + "gone.qmp", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        InstallSet(WriteFile("three.qvl", ThreeStages()));
+        CGameFlow* running = game.GetFlow();
+        game.PostEvent(EV_TITLE);
+        Ticks(1);
+        CScene* title = Current();
+        ASSERT_NE(dynamic_cast<CTitleScene*>(title), nullptr);
+        host.messages.clear();
+
+        StageFileInfo seen;
+        EXPECT_FALSE(OpenStageFile(game, c.path, StageStart::Title(), [&](const StageFileInfo& i) {
+            seen = i;
+            return i.loaded;
+        }));
+        EXPECT_FALSE(seen.loaded);
+        EXPECT_EQ(seen.found, c.found);
+        EXPECT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(game.GetFlow(), running);
+        EXPECT_EQ(Pending(), title) << "no error stop";
+        EXPECT_EQ(Current(), title);
+        game.PostEvent(EV_START, 0);
+        EXPECT_NE(PendingField(), nullptr) << "the set in progress still plays";
+
+        EXPECT_TRUE(OpenStageFile(game, c.path));
+        EXPECT_NE(game.GetFlow(), running);
+        const bool damagedSet = c.found && !IsSingleStageFile(c.path);
+        EXPECT_EQ(InErrorStop(), damagedSet);
+        game.GetSwitcher().Clear();
+    }
+}
+
+TEST_F(StageFlow, WithoutAStageFileTheScreenSaysHowToOpenOneAndOnlyQuitWorks) {
+    InstallSet(WriteFile("three.qvl", ThreeStages()));
+    ShowNoStageFile(game);
+    auto* message = dynamic_cast<CMessageScene*>(Pending());
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->GetText(), kNoStageFileText);
+    EXPECT_EQ(message->GetNextScene(), nullptr);
+    Ticks(1);
+    for (int event = -1; event <= 13; ++event)
+        if (event != EV_QUIT) game.PostEvent(event, 0, 0);
+    EXPECT_EQ(Pending(), message) << "the set before it is gone";
+    input->Hold(BTN_FIRE);
+    Ticks(60);
+    EXPECT_EQ(Current(), message);
+    EXPECT_FALSE(message->IsPromptShown());
+    game.PostEvent(EV_QUIT);
+    EXPECT_EQ(host.closeRequests, 1);
+    EXPECT_TRUE(host.messages.empty());
 }
 
 }  // namespace
