@@ -3,8 +3,11 @@
 #include <wx/button.h>
 #include <wx/display.h>
 #include <wx/filename.h>
+#include <wx/filesys.h>
 #include <wx/html/htmlwin.h>
 #include <wx/image.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -12,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <regex>
 
 #include "base/Version.h"
 #include "scene/GameTrace.h"
@@ -42,6 +46,35 @@ wxStaticText* MakeStatic(wxWindow* dialog, const wxRect& r, long style = 0) {
 wxButton* MakeButton(wxWindow* dialog, int id, const std::string& label, const wxRect& r) {
     return new wxButton(dialog, id, U8(label), r.GetPosition(), r.GetSize());
 }
+
+// The manual's pages as the toolkit's HTML reader can take them. They are UTF-8 and say so only
+// the short way (<meta charset>), which the reader does not know: it would take them for
+// Latin-1; so they are handed over as UTF-8, as a web server would say. And their sections
+// are marked by id, where the reader knows only named anchors: each id gets one.
+class CManualPageHandler : public wxLocalFSHandler {
+public:
+    wxFSFile* OpenFile(wxFileSystem& fs, const wxString& location) override {
+        wxFSFile* file = wxLocalFSHandler::OpenFile(fs, location);
+        if (!file || !file->GetMimeType().Lower().StartsWith("text/html")) return file;
+        std::string text;
+        if (wxInputStream* in = file->GetStream()) {
+            char chunk[8192];
+            do {
+                in->Read(chunk, sizeof chunk);
+                text.append(chunk, in->LastRead());
+            } while (in->LastRead() > 0);
+        }
+        static const std::regex withId(R"re(<([A-Za-z][A-Za-z0-9]*)([^>]*?)\sid="([^"]*)")re");
+        text = std::regex_replace(text, withId, R"re(<a name="$3"></a><$1$2 id="$3")re");
+        wxMemoryOutputStream out;
+        out.Write(text.data(), text.size());
+        auto* page = new wxFSFile(new wxMemoryInputStream(out), file->GetLocation(),
+                                  "text/html; charset=utf-8", file->GetAnchor(),
+                                  file->GetModificationTime());
+        delete file;
+        return page;
+    }
+};
 
 }  // namespace
 
@@ -150,6 +183,8 @@ CManualViewer::CManualViewer(wxWindow* parent, const std::string& file,
       m_openOutside(std::move(openOutside)) {
     // The manual's pictures.
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    m_pPageHandler = new CManualPageHandler;
+    wxFileSystem::AddHandler(m_pPageHandler);
     m_pHtml = new wxHtmlWindow(this, wxID_ANY);
     auto* close = new wxButton(this, wxID_CANCEL, U8(kCloseLabel));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -173,6 +208,10 @@ CManualViewer::CManualViewer(wxWindow* parent, const std::string& file,
     CentreOnScreen();
 }
 
+CManualViewer::~CManualViewer() {
+    delete wxFileSystem::RemoveHandler(m_pPageHandler);
+}
+
 std::string CManualViewer::GetPage() const {
     std::string page = m_pHtml->GetOpenedPage().utf8_string();
     const std::string anchor = m_pHtml->GetOpenedAnchor().utf8_string();
@@ -187,9 +226,13 @@ void CManualViewer::OnLink(wxHtmlLinkEvent& event) {
         if (m_openOutside) m_openOutside(href);
         return;
     }
-    // The window follows it itself once the event is passed on.
-    event.Skip();
-    CallAfter([this] { GameTrace("manual page: " + GetPage()); });
+    // As the window would follow it, without the toolkit's (English) box for a page or a place
+    // that is not there: the page simply stays.
+    {
+        wxLogNull quiet;
+        m_pHtml->LoadPage(U8(href));
+    }
+    GameTrace("manual page: " + GetPage());
 }
 
 void CManualViewer::OnKey(wxKeyEvent& event) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+class wxFileSystemHandler;
 class wxHtmlLinkEvent;
 class wxHtmlWindow;
 class wxKeyEvent;
@@ -86,6 +87,7 @@ class CManualViewer : public wxDialog {
 public:
     CManualViewer(wxWindow* parent, const std::string& file,
                   std::function<void(const std::string& address)> openOutside);
+    ~CManualViewer() override;
 
     // The page on show, as the viewer addresses it.
     std::string GetPage() const;
@@ -96,6 +98,7 @@ private:
 
     wxHtmlWindow* m_pHtml = nullptr;
     std::function<void(const std::string&)> m_openOutside;
+    wxFileSystemHandler* m_pPageHandler = nullptr;  // how its pages are read, while it is open
 };
 
 // An address the desktop could not open, as text to select and copy.
