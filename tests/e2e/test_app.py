@@ -131,11 +131,9 @@ class CommandLine(Session):
                         box = [w for w in game.wait_window(count=2) if w != window[0]]
                         self.assertTrue(box, game.output())
                         self.keys(box[0], "Return")
-                        time.sleep(0.5)
-                        # Nothing opened: no scene follows the message.
-                        self.assertNotIn("scene: ", game.output())
-                        if message == unsupported:
-                            self.assertNotIn("event: ", game.output())
+                        # Nothing of the file opened: the standard set's title follows.
+                        self.assertTrue(game.wait_output("scene: CTitleScene"), game.output())
+                        self.assertIn("fall back: ", game.output())
                     else:
                         self.assertTrue(game.wait_output(follows), game.output())
                         self.assertNotIn("message: ", game.output())

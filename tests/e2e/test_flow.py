@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """End-to-end tests of the game's flow in the real window: the title and its music, starting a
-stage, the pause menu, quitting from the title, damaged stage sets, and the progress one run
-saves for the next."""
+stage, the pause menu, quitting from the title, damaged stage sets refused at open, and the
+progress one run saves for the next."""
 
 import array
 import json
@@ -318,7 +318,7 @@ class QuitFromTitle(Session):
 
 class DamagedStageSet(Session):
 
-    def test_each_damage_is_reported_and_ends_in_the_error_stop(self):
+    def test_each_damage_is_reported_at_open_and_the_standard_title_follows(self):
         good = self.build_set("good", [WAITING, SELF_CLEARING])
         entries = self.entries(good)
         project = entries[0]
@@ -336,7 +336,7 @@ class DamagedStageSet(Session):
 
         misplaced = self.build_set("misplaced", [with_stage_number(WAITING, 1), SELF_CLEARING])
         # Every stage is read when the set opens, so damage to any of them is reported at once,
-        # before the title.
+        # before its title; the program then shows the standard set instead.
         cases = [
             # (file, message)
             (self.edited(good, "magic", bad_magic), READ_ERROR),
@@ -350,36 +350,13 @@ class DamagedStageSet(Session):
                 game = self.start(path, name=name)
                 try:
                     window = self.main_window(game)
-                    x0, y0, _, _ = self.picture(window)
                     self.wait_line(game, "message: %s: %s" % (e2e.TITLE, message))
                     self.dismiss_box(game, window)
-                    self.wait_line(game, "error stop")
-                    self.wait_line(game, "scene: CMessageScene")
+                    self.wait_line(game, "scene: CTitleScene")
+                    self.assertRegex(game.output(), r"(?m)^title: std\.qvl - ")
                     self.assertEqual(len(self.lines(game, "message: ")), 1, game.output())
-                    self.assertNotIn("scene: CPlayField", game.output())
-                    self.assertNotIn("scene: CTitleScene", game.output())
-
-                    # The framed message: a border, a plain field, and the text on it.
-                    time.sleep(0.3)
-                    screen = self.screenshot()
-                    border = self.uniform(screen, x0 + 26, y0 + 100, 5, 280)
-                    field = self.uniform(screen, x0 + 33, y0 + 430, 574, 17)
-                    self.assertIsNotNone(border, "no border")
-                    self.assertIsNotNone(field, "no plain field")
-                    self.assertNotEqual(border, field)
-                    _, colours = screen.region_stats(x0 + 58, y0 + 58, 526, 60, step=1)
-                    self.assertGreaterEqual(colours, 3, "no text")
-                    if name == "misplaced.qvl":
-                        self.save_evidence((x0, y0, 640, 480), "error-stop")
-
-                    # Frozen: no key changes it, only closing the window ends it.
-                    before = screen.digest(x0, y0, 640, 480)
-                    scenes = self.lines(game, "scene: ")
-                    for key in ("Return", "Escape", "Right"):
-                        self.tap(window, key)
-                    time.sleep(0.5)
-                    self.assertEqual(self.screenshot().digest(x0, y0, 640, 480), before)
-                    self.assertEqual(self.lines(game, "scene: "), scenes)
+                    self.assertNotIn("error stop", game.output())
+                    self.assertNotIn("title: " + name, game.output())
                     self.close_cleanly(game, window)
                 finally:
                     game.stop()

@@ -379,8 +379,8 @@ class OpenFiles(Session):
         self.assertTrue(states[RECENT1 + 1][0].endswith(gone), states)
         self.assertNotIn(RECENT1 + 2, states)
 
-        # An entry whose file has gone stays; opening it reports it, installs the set's
-        # controller all the same and puts it on top.
+        # An entry whose file has gone stays; opening it reports it and puts it on top, and
+        # the game in progress goes on.
         self.open_menu(game, window, "alt+g", "2")
         self.answer_box(game, gone + MISSING)
         states = self.open_menu(game, window, "alt+g")
@@ -461,7 +461,7 @@ class Dialogs(Session):
         self.keys(notice[0], "Escape")
         self.assertEqual(game.wait_exit(20), 0, game.output())
 
-    def test_notice_link_opens_the_home_page(self):
+    def test_notice_link_opens_the_home_page_or_the_manual(self):
         game, window = self.start_main()
         self.close_window(window)
         notice = self.window_named(game, NOTICE)
@@ -472,7 +472,16 @@ class Dialogs(Session):
         # From the close button (where the keyboard starts) back to the link.
         self.keys(notice, "shift+Tab", "space")
         self.assertEqual(game.wait_exit(20), 0, game.output())
-        self.assertIn("https://quillorvane.example.org/", self.browser_calls(timeout=10))
+        # The home page the build names, or else the manual beside the program.
+        address = [l[len("notice: "):] for l in game.output().splitlines()
+                   if l.startswith("notice: ")]
+        self.assertEqual(len(address), 1, game.output())
+        manual = os.path.join(self.data_dir, "manual", "index.html")
+        if not address[0].startswith("http"):
+            self.assertEqual(address[0], "file://" + manual)
+        calls = self.browser_calls(timeout=10)
+        self.assertTrue(address[0] in calls or address[0] == "file://" + manual and manual in calls,
+                        calls)
 
 
 class FullScreen(Session):
