@@ -55,15 +55,15 @@ class Session(test_flow.Session):
         self.wait_line_starting(game, message_line(text))
         self.dismiss_box(game, window)
 
-    def wait_line_starting(self, game, prefix, timeout=20):
+    def wait_line_starting(self, game, prefix, count=1, timeout=20):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            if self.lines(game, prefix):
+            if len(self.lines(game, prefix)) >= count:
                 return
             if not game.running():
                 break
             time.sleep(0.05)
-        self.fail("no line %r:\n%s" % (prefix, game.output()))
+        self.fail("%r not seen %d times:\n%s" % (prefix, count, game.output()))
 
     def type_path(self, dialog, path):
         """Types a path into the open-file dialog and accepts it."""
@@ -179,9 +179,13 @@ class BadStartWithoutTheStandardSet(Session):
                     dialog = game.wait_window(OPEN_DIALOG)
                     self.assertTrue(dialog, game.output())
                     if name == "damaged":
-                        self.keys(dialog[0], "Escape")
-                        self.wait_line(game, "dialog closed: %s cancel" % OPEN_DIALOG)
-                        self.focus(window)
+                        # The same file again, from the menu: reported, and the message again.
+                        time.sleep(1)
+                        self.type_path(dialog[0], args[0])
+                        self.wait_line(game, "dialog closed: %s OK" % OPEN_DIALOG)
+                        self.wait_line_starting(game, message_line(READ_ERROR), 2)
+                        self.dismiss_box(game, window)
+                        self.wait_count(game, "no stage file", 2)
                         self.close_cleanly(game, window)
                         continue
                     # A set opened from there plays as any other.
@@ -286,6 +290,10 @@ class ManualWithoutBrowser(Session):
         else:
             self.wait_line(game, "dialog: " + ADDRESS_BOX)
             shown = game.wait_window(ADDRESS_BOX)[0]
+            time.sleep(0.5)
+            screen = self.screenshot()
+            self.save_evidence(screen.lit_box(*self.geometry(shown)) or self.geometry(shown),
+                               "address-box")
         self.keys(shown, "Escape")
         self.assertEqual(game.wait_exit(20), 0, game.output())
 

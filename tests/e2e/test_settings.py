@@ -381,8 +381,12 @@ class OpenFiles(Session):
 
         # An entry whose file has gone stays; opening it reports it and puts it on top, and
         # the game in progress goes on.
+        titles = game.output().count("event: EV_TITLE")
         self.open_menu(game, window, "alt+g", "2")
         self.answer_box(game, gone + MISSING)
+        time.sleep(0.3)
+        self.assertEqual(game.output().count("event: EV_TITLE"), titles, game.output())
+        self.assertNotIn("fall back: ", game.output())
         states = self.open_menu(game, window, "alt+g")
         self.close_menus(window, 1)
         self.assertTrue(states[RECENT1][0].endswith(gone), states)
