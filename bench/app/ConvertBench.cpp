@@ -47,7 +47,7 @@ void BM_ConvertFrame(benchmark::State& state) {
         // The table is made from the display's palette at every present.
         const PaletteTable table = MakePaletteTable(f.colours);
         ConvertFrame(f.frame, table, reinterpret_cast<uint8_t*>(f.out.data()),
-                     f.frame.destWidth * 4, f.frame.destWidth, f.frame.destHeight, simd);
+                     f.frame.destWidth * 4, f.frame.destWidth, f.frame.destHeight, {simd});
         benchmark::DoNotOptimize(f.out.data());
         benchmark::ClobberMemory();
     }

@@ -106,8 +106,13 @@ public:
         const PaletteTable table = MakePaletteTable(placed.colours);
         uint8_t* data = cairo_image_surface_get_data(m_pImage);
         const int stride = cairo_image_surface_get_stride(m_pImage);
-        for (const RowSpan& s : spans)
-            ConvertFrame(inImage, table, data, stride, rect.width, rect.height, true, s);
+        ConvertOptions options;
+        // The X server reads the shared image; this process never does.
+        options.stream = m_pWindowSurface != nullptr;
+        for (const RowSpan& s : spans) {
+            options.rows = s;
+            ConvertFrame(inImage, table, data, stride, rect.width, rect.height, options);
+        }
         cairo_surface_mark_dirty(m_pImage);
 
         if (m_pWindowSurface) {
@@ -270,8 +275,9 @@ IPictureCanvas* CreatePictureCanvas(wxWindow* parent) {
         facts.glRenderer = probe.renderer;
     }
     const RendererChoice choice = ChooseRenderer(facts);
-    const std::string renderer =
-        probe.renderer.empty() ? (probe.problem.empty() ? "none" : probe.problem) : probe.renderer;
+    const std::string renderer = probe.renderer.empty()
+                                     ? (probe.problem.empty() ? "not asked" : probe.problem)
+                                     : probe.renderer;
     GameTrace(FormatString("present: %s (%s), renderer %s",
                            choice.kind == RendererKind::Gl ? "gl" : "cairo", choice.reason.c_str(),
                            renderer.c_str()));

@@ -22,7 +22,8 @@ namespace {
 
 // The one-to-one row in plain code: a load of the index, a load from the table and a store per
 // pixel. Tried and slower here: reading eight indices at once and storing pixels in pairs,
-// a table of index pairs, AVX2 gathers, streaming stores.
+// a table of index pairs, AVX2 gathers (and streaming stores, into an image this process
+// reads again; see ConvertRowStream for one it does not).
 void ConvertRowPlain(const uint8_t* src, uint32_t* out, int count, const PaletteTable& table) {
     const uint32_t* t = table.data();
     int i = 0;
@@ -40,6 +41,26 @@ void ConvertRowPlain(const uint8_t* src, uint32_t* out, int count, const Palette
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// Streaming stores: 16 bytes at a time past the caches. For an image another process reads
+// next (the X server), the lines need not be fetched first nor handed over from this core's
+// cache.
+void ConvertRowStream(const uint8_t* src, uint32_t* out, int count, const PaletteTable& table) {
+    const uint32_t* t = table.data();
+    int i = 0;
+    for (; i < count && (reinterpret_cast<uintptr_t>(out + i) & 15) != 0; ++i) out[i] = t[src[i]];
+    for (; i + 8 <= count; i += 8) {
+        const __m128i a =
+            _mm_set_epi32(static_cast<int>(t[src[i + 3]]), static_cast<int>(t[src[i + 2]]),
+                          static_cast<int>(t[src[i + 1]]), static_cast<int>(t[src[i + 0]]));
+        const __m128i b =
+            _mm_set_epi32(static_cast<int>(t[src[i + 7]]), static_cast<int>(t[src[i + 6]]),
+                          static_cast<int>(t[src[i + 5]]), static_cast<int>(t[src[i + 4]]));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i + 4), b);
+    }
+    for (; i < count; ++i) out[i] = t[src[i]];
+}
+#define QV_HAVE_STREAM_ROW 1
 #define QV_HAVE_AVX512_ROW 1
 
 // The same with AVX-512BW, 32 pixels a step: the table is split into the low and the high
@@ -106,7 +127,8 @@ bool CpuHasAvx512Bw() {
 // Converts rows one to one, with the fastest code this processor runs.
 class RowConverter {
 public:
-    RowConverter(const PaletteTable& table, bool allowSimd) : m_table(table) {
+    RowConverter(const PaletteTable& table, bool allowSimd, bool stream)
+        : m_table(table), m_bStream(stream) {
 #ifdef QV_HAVE_AVX512_ROW
         m_bSimd = allowSimd && CpuHasAvx512Bw();
         if (m_bSimd) MakeWordTables(table, m_words);
@@ -118,11 +140,15 @@ public:
 #ifdef QV_HAVE_AVX512_ROW
         if (m_bSimd) return ConvertRowAvx512(src, out, count, m_table, m_words);
 #endif
+#ifdef QV_HAVE_STREAM_ROW
+        if (m_bStream) return ConvertRowStream(src, out, count, m_table);
+#endif
         ConvertRowPlain(src, out, count, m_table);
     }
 
 private:
     const PaletteTable& m_table;
+    bool m_bStream = false;
     bool m_bSimd = false;
 #ifdef QV_HAVE_AVX512_ROW
     WordTables m_words;
@@ -194,7 +220,7 @@ void ConvertRowWhole(const uint8_t* src, int srcWidth, uint32_t* out, int x0, in
 }  // namespace
 
 void ConvertFrame(const PlexaFrame& f, const PaletteTable& table, uint8_t* dst, int dstStride,
-                  int dstWidth, int dstHeight, bool allowSimd, RowSpan rows) {
+                  int dstWidth, int dstHeight, const ConvertOptions& options) {
     if (!f.bits || f.width <= 0 || f.height <= 0 || !dst || f.destWidth <= 0 || f.destHeight <= 0)
         return;
     const int x0 = std::max(0, f.destX);
@@ -202,15 +228,15 @@ void ConvertFrame(const PlexaFrame& f, const PaletteTable& table, uint8_t* dst, 
     const int x1 = std::min(dstWidth, f.destX + f.destWidth);
     const int y1 = std::min(dstHeight, f.destY + f.destHeight);
     if (x0 >= x1 || y0 >= y1) return;
-    const int firstRow = std::max(0, rows.first);
-    const int lastRow = std::min(f.height, rows.last);
+    const int firstRow = std::max(0, options.rows.first);
+    const int lastRow = std::min(f.height, options.rows.last);
     if (firstRow >= lastRow) return;
     // The same whole factor across and down takes the tight loops; anything else maps each
     // column through a table.
     const bool sameFactor = f.destWidth % f.width == 0 && f.destHeight % f.height == 0 &&
                             f.destWidth / f.width == f.destHeight / f.height;
     const int k = sameFactor ? f.destWidth / f.width : 0;
-    const RowConverter convertRow(table, allowSimd && k == 1);
+    const RowConverter convertRow(table, options.allowSimd && k == 1, options.stream && k == 1);
     std::vector<int> columns;
     if (k == 0) {
         columns.resize(static_cast<size_t>(x1 - x0));
@@ -240,4 +266,8 @@ void ConvertFrame(const PlexaFrame& f, const PaletteTable& table, uint8_t* dst, 
             for (int x = x0; x < x1; ++x) out[x] = table[src[c[x - x0]]];
         }
     }
+#ifdef QV_HAVE_STREAM_ROW
+    // The streamed lines reach memory before anyone is told the frame is there.
+    if (options.stream) _mm_sfence();
+#endif
 }

@@ -19,11 +19,17 @@ PaletteTable MakePaletteTable(const RGBQUAD* colours);
 // nearest neighbour: destination pixel d shows source pixel d * width / destWidth, and the same
 // down) into dst, whose rows are dstStride bytes apart and which is dstWidth x dstHeight
 // pixels; the picture goes to (frame.destX, frame.destY) and whatever falls outside dst is left
-// out. Only the destination rows that show source rows [rows.first, rows.last) are written;
-// pixels of dst the picture does not cover are not touched. allowSimd false keeps to the plain
-// code (to compare the two).
+// out. Pixels of dst the picture does not cover are not touched.
+struct ConvertOptions {
+    // False keeps to the plain code (to compare the two).
+    bool allowSimd = true;
+    // Stores that go past the caches, for an image that another process reads next (the X
+    // server's shared memory) and this one does not read again.
+    bool stream = false;
+    // Only the destination rows that show these source rows are written.
+    RowSpan rows{0, std::numeric_limits<int>::max()};
+};
 void ConvertFrame(const PlexaFrame& frame, const PaletteTable& table, uint8_t* dst, int dstStride,
-                  int dstWidth, int dstHeight, bool allowSimd = true,
-                  RowSpan rows = {0, std::numeric_limits<int>::max()});
+                  int dstWidth, int dstHeight, const ConvertOptions& options = {});
 // Whether this processor runs the vector code of the one-to-one conversion (AVX-512BW).
 bool HasFastFrameConversion();

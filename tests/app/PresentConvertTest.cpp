@@ -62,14 +62,19 @@ TEST(PresentConvertTest, PaletteTableIsRedGreenBlueWithoutTheReservedByte) {
     for (int i = 0; i < 256; ++i) EXPECT_EQ(t[i], Expected(pal, i)) << i;
 }
 
-TEST(PresentConvertTest, OneToOneKeepsTheTopRowOnTop) {
+TEST(PresentConvertTest, OneToOneKeepsTheTopRowOnTopStreamedOrNot) {
     auto pal = TestPalette();
     BottomUpPicture pic(13, 5);  // odd width: rows padded, and a tail after the unrolled part
-    Target t(13, 5);
-    ConvertFrame(pic.Frame(pal.data()), MakePaletteTable(pal.data()), t.Data(), t.w * 4, t.w, t.h);
-    for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 13; ++x)
-            ASSERT_EQ(t.At(x, y), Expected(pal, BottomUpPicture::Pixel(x, y))) << x << "," << y;
+    for (bool stream : {false, true}) {
+        // Rows of 13 pixels start at every alignment the streaming stores must work up to.
+        Target t(13, 5);
+        ConvertFrame(pic.Frame(pal.data()), MakePaletteTable(pal.data()), t.Data(), t.w * 4, t.w,
+                     t.h, {true, stream});
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 13; ++x)
+                ASSERT_EQ(t.At(x, y), Expected(pal, BottomUpPicture::Pixel(x, y)))
+                    << x << "," << y << " stream " << stream;
+    }
 }
 
 TEST(PresentConvertTest, ZoomRepeatsAndHalfTakesEveryOtherPixel) {
@@ -126,8 +131,9 @@ TEST(PresentConvertTest, VectorCodeGivesThePlainCodesPixels) {
         pic.bytes[i] = static_cast<uint8_t>(i < 256 ? i : next());
     auto table = MakePaletteTable(pal.data());
     Target fast(100, 30), plain(100, 30);
-    ConvertFrame(pic.Frame(pal.data()), table, fast.Data(), fast.w * 4, fast.w, fast.h, true);
-    ConvertFrame(pic.Frame(pal.data()), table, plain.Data(), plain.w * 4, plain.w, plain.h, false);
+    ConvertFrame(pic.Frame(pal.data()), table, fast.Data(), fast.w * 4, fast.w, fast.h, {true});
+    ConvertFrame(pic.Frame(pal.data()), table, plain.Data(), plain.w * 4, plain.w, plain.h,
+                 {false});
     EXPECT_EQ(fast.px, plain.px);
 }
 
@@ -194,7 +200,7 @@ TEST(PresentConvertTest, AnySizeIsNearestNeighbourAndRowRangesWriteOnlyTheirRows
             f.destWidth = c.destW;
             f.destHeight = c.destH;
             Target t(20, 16);
-            ConvertFrame(f, table, t.Data(), t.w * 4, t.w, t.h, true, rows);
+            ConvertFrame(f, table, t.Data(), t.w * 4, t.w, t.h, {true, false, rows});
             for (int y = 0; y < t.h; ++y) {
                 for (int x = 0; x < t.w; ++x) {
                     const int dx = x - c.destX, dy = y - c.destY;
