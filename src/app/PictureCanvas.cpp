@@ -67,7 +67,9 @@ public:
             Invalidate();
             e.Skip();
         });
-        m_bDirectAllowed = std::getenv("QUILLORVANE_CAIRO_TOOLKIT") == nullptr;
+        // Forcing the toolkit's way tries the path a Wayland desktop takes on any display.
+        const char* forced = std::getenv("QUILLORVANE_RENDERER");
+        m_bDirectAllowed = !forced || std::strcmp(forced, "cairo-toolkit") != 0;
     }
     ~CCairoCanvas() override {
         if (m_pWindowSurface) cairo_surface_destroy(m_pWindowSurface);
@@ -269,7 +271,7 @@ IPictureCanvas* CreatePictureCanvas(wxWindow* parent) {
     if (const char* forced = std::getenv("QUILLORVANE_RENDERER")) facts.forced = forced;
     facts.x11 = IsX11Display();
     GlProbe probe;
-    if (facts.x11 && facts.forced != "cairo") {
+    if (facts.x11 && facts.forced != "cairo" && facts.forced != "cairo-toolkit") {
         probe = ProbeOpenGl();
         facts.glUsable = probe.usable;
         facts.glRenderer = probe.renderer;

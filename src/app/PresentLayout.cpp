@@ -99,7 +99,7 @@ bool IsSoftwareRenderer(std::string_view glRenderer) {
 }
 
 RendererChoice ChooseRenderer(const RendererFacts& f) {
-    if (f.forced == "cairo") return {RendererKind::Cairo, "forced"};
+    if (f.forced == "cairo" || f.forced == "cairo-toolkit") return {RendererKind::Cairo, "forced"};
     if (!f.x11) return {RendererKind::Cairo, "not an X11 display"};
     if (!f.glUsable) return {RendererKind::Cairo, "no usable OpenGL"};
     if (f.forced == "gl") return {RendererKind::Gl, "forced"};

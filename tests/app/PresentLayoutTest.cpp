@@ -156,6 +156,7 @@ TEST(PresentLayoutTest, RendererIsGlOnlyOnX11WithAHardwareRenderer) {
         {"gl", false, false, "", RendererKind::Cairo},
         {"gl", true, false, "", RendererKind::Cairo},
         {"cairo", true, true, hw, RendererKind::Cairo},
+        {"cairo-toolkit", true, true, hw, RendererKind::Cairo},
     };
     for (const Case& c : cases) {
         const RendererChoice choice = ChooseRenderer({c.forced, c.x11, c.usable, c.renderer});

@@ -101,6 +101,9 @@ TestFrame* MakeFrame(const char* renderer) {
     setenv("QUILLORVANE_RENDERER", renderer, 1);
     auto* frame = new TestFrame();
     frame->Show();
+    // Mapped and sized (a loaded machine takes its time).
+    for (int i = 0; i < 100 && !(frame->IsShownOnScreen() && frame->GetClientSize().x > 0); ++i)
+        Settle(50);
     Settle();
     return frame;
 }
@@ -144,8 +147,10 @@ bool GlAvailable() {
     return usable;
 }
 
+// Cairo straight to the window, Cairo through the toolkit's drawing (the way a Wayland desktop
+// gets), and OpenGL where there is one.
 std::vector<const char*> Renderers() {
-    std::vector<const char*> r{"cairo"};
+    std::vector<const char*> r{"cairo", "cairo-toolkit"};
     if (GlAvailable()) r.push_back("gl");
     return r;
 }
@@ -167,8 +172,6 @@ TEST(PresentPathTest, BothWaysGiveTheSamePictureOnceAndNearestNeighbourEnlargeme
     std::vector<Shot> once;
     for (const char* renderer : Renderers()) {
         TestFrame* frame = MakeFrame(renderer);
-        EXPECT_NE(frame->DescribePresent().find(renderer), std::string::npos)
-            << frame->DescribePresent();
         for (int k : {1, 2, 3, 4}) {
             frame->SetWindowScale(k);
             Settle();
@@ -189,6 +192,12 @@ TEST(PresentPathTest, BothWaysGiveTheSamePictureOnceAndNearestNeighbourEnlargeme
                 once.push_back(crop);
             }
         }
+        // The way asked for is the way that drew.
+        const std::string way = frame->DescribePresent();
+        const std::string want = std::string(renderer) == "gl"      ? "gl, "
+                                 : std::string(renderer) == "cairo" ? "cairo, straight"
+                                                                    : "cairo, through";
+        EXPECT_EQ(way.rfind(want, 0), 0u) << way;
         // A window between two factors: the smaller one, centred, bars around it.
         frame->SetClientSize(1400, 1000);
         Settle();
