@@ -119,6 +119,9 @@ void CMainFrame::BuildMenuBar() {
     wxAcceleratorEntry keys[] = {
         {wxACCEL_NORMAL, WXK_F1, WxIdOf(ID_HELP)},
         {wxACCEL_NORMAL, WXK_F4, WxIdOf(ID_FULLSCREEN)},
+        // Full screen as players of other games know it; its Enter never reaches the game.
+        {wxACCEL_ALT, WXK_RETURN, WxIdOf(ID_FULLSCREEN)},
+        {wxACCEL_ALT, WXK_NUMPAD_ENTER, WxIdOf(ID_FULLSCREEN)},
         {wxACCEL_NORMAL, WXK_F5, WxIdOf(ID_OPEN_STAGE_FILE)},
         {wxACCEL_NORMAL, WXK_F9, WxIdOf(ID_NOTHING)},
     };
