@@ -9,6 +9,8 @@ import time
 import e2e
 
 FULLSCREEN = 32771
+WINDOW_SCALES = (32794, 32795, 32796, 32797)
+SCALING_WHOLE, SCALING_FILL = 32798, 32799
 
 
 class Session(e2e.Session):
@@ -110,6 +112,49 @@ class ResizedWindow(Session):
             time.sleep(0.1)
         self.assertIn(FULLSCREEN, self.menu_states(game, start), game.output()[start:])
         self.run_x("xdotool", "key", "Escape")
+        time.sleep(0.3)
+        self.assertEqual(self.close_game(game, window), 0, game.output())
+
+
+class WindowSizeMenu(Session):
+    """The window's size chosen from the settings menu, kept for the next start."""
+
+    SCREEN = (1600, 1200)
+
+    def test_chosen_window_size_is_applied_and_kept(self):
+        game, window = self.start_title()
+        self.wait_picture_line(game, 640, 480, 0, 0, (640, 480), 1)
+        start = len(game.output())
+        self.keys(window, "alt+o", "s")
+        time.sleep(0.6)
+        states = self.menu_states(game, start)
+        # x1 and x2 fit on 1600 x 1200 with the window's frame; x3 and x4 do not.
+        self.assertEqual([states[c][1:] for c in WINDOW_SCALES],
+                         [(True, True), (False, True), (False, False), (False, False)])
+        self.assertEqual(states[SCALING_WHOLE][1:], (True, True))
+        self.assertEqual(states[SCALING_FILL][1:], (False, True))
+        self.keys(window, "2")
+        self.wait_picture_line(game, 1280, 960, 0, 0, (1280, 960), 2)
+        self.assertEqual(self.close_game(game, window), 0, game.output())
+        self.assertEqual(self.setting("WindowScale"), "2")
+        self.assertEqual(self.setting("PictureScaling"), "0")
+
+        # The next start opens at that size; a size kept from a larger monitor comes down to
+        # the largest that fits.
+        self.write_settings("[Settings]\nWindowScale=4\nPictureScaling=1\n")
+        game = self.start()
+        self.assertTrue(game.wait_output("scene: CTitleScene"), game.output())
+        self.wait_picture_line(game, 1280, 960, 0, 0, (1280, 960), 2)
+        window = [w for w in game.windows() if self.geometry(w)[2] == 1280]
+        self.assertTrue(window, game.output())
+        window = window[0]
+        start = len(game.output())
+        self.keys(window, "alt+o", "s")
+        time.sleep(0.6)
+        states = self.menu_states(game, start)
+        self.assertEqual(states[WINDOW_SCALES[1]][1], True)
+        self.assertEqual(states[SCALING_FILL][1], True)
+        self.run_x("xdotool", "key", "--delay", "120", "Escape", "Escape")
         time.sleep(0.3)
         self.assertEqual(self.close_game(game, window), 0, game.output())
 
