@@ -28,9 +28,9 @@ import xsession  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPLAYS = os.path.join(HERE, "..", "..", "assets", "stages", "std", "replays")
-# The stages with the most effects sounding at once: many balls on gold and launchers, and
-# the last one, which leads into the ending's fireworks.
-DEFAULT_REPLAYS = ["std-12.qvr", "std-22.qvr", "std-24.qvr"]
+# The stages with the most effects sounding at once (the loudest sums and the most samples at
+# full scale before the mix had headroom), the last one leading into the ending's fireworks.
+DEFAULT_REPLAYS = ["std-11.qvr", "std-12.qvr", "std-22.qvr", "std-24.qvr"]
 FULL_SCALE = 32767
 MUSIC_BELOW_EFFECTS_DB = 12.0
 

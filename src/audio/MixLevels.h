@@ -2,21 +2,22 @@
 // How loud each part of the sound is in the mix, and the soft limit on the master output.
 //
 // Every effect file peaks close to full scale on its own, and up to 40 effect voices sound at
-// once over the music: played as they are, a gold taken while a ball hits a wall and a
-// firework bursts would add up past full scale. The mixer adds 16-bit samples and clips at
-// every sum, so the headroom has to come before it: each part is mixed at a level of its own,
-// chosen so that the loudest moments of the standard stages stay below the limiter's knee.
-// The limiter after the mixer only guards against what those stages never do (a set of one's
-// own with twenty balls on gold): it leaves everything below the knee exactly as it is and
-// bends what lies above it smoothly toward full scale, which it never reaches.
+// once over the music. The mixer adds 16-bit samples and clips at every sum, so the headroom
+// has to come before it: each part is mixed at a level of its own. Measured over replays of all
+// 24 standard stages and the ending (bench/audio/mix_levels.py), the effects that start within
+// one mixing buffer of each other add up to 2.3 times full scale at the busiest moment, and the
+// MIDI music peaks at 0.22 of it; at the levels below that moment stays under 0.91 of full
+// scale, most stages under the limiter's knee, and the music's RMS over a stage sits some 4 dB
+// under the effects'. The limiter after the mixer leaves everything below its knee exactly as
+// it is and bends what lies above it smoothly toward full scale, which it never reaches.
 
 #include <cstddef>
 #include <cstdint>
 
 // Linear gain of every effect voice, on top of the voice volume the game asks for.
-inline constexpr double kEffectsLevel = 0.45;
-// FluidSynth's master gain for MIDI music (its own default is 0.2).
-inline constexpr double kMidiGain = 0.28;
+inline constexpr double kEffectsLevel = 0.3;
+// FluidSynth's master gain for MIDI music (its own default).
+inline constexpr double kMidiGain = 0.2;
 // The wave music files are renders of the MIDI tracks at FluidSynth's gain 0.5: played at this
 // level they match the MIDI music.
 inline constexpr double kWaveMusicLevel = kMidiGain / 0.5;

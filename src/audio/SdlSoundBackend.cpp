@@ -437,7 +437,11 @@ std::unique_ptr<CSdlSoundBackend> CSdlSoundBackend::Start(const SdlSoundOptions&
     auto impl = std::make_unique<Impl>();
     impl->options = options;
     Impl* raw = impl.get();
-    raw->loader = std::thread([raw] { raw->Load(); });
+    raw->loader = std::thread([raw] {
+        raw->Load();
+        // SDL keeps its error texts per thread and frees them only for threads of its own.
+        SDL_TLSCleanup();
+    });
     return std::unique_ptr<CSdlSoundBackend>(new CSdlSoundBackend(std::move(impl)));
 }
 
@@ -468,7 +472,10 @@ int CSdlSoundBackend::LoadSample(const std::string&, const std::vector<uint8_t>&
         // A decoder that has finished is only leaving; it takes the lock no more.
         if (m->decoder.joinable()) m->decoder.join();
         m->decoding = true;
-        m->decoder = std::thread([impl = m.get()] { impl->Decode(); });
+        m->decoder = std::thread([impl = m.get()] {
+            impl->Decode();
+            SDL_TLSCleanup();
+        });
     }
     return static_cast<int>(m->samples.size());
 }
