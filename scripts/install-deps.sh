@@ -26,6 +26,8 @@ PACKAGES=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick x11-utils python3 libx11-dev openbox
+  # the start-up benchmarks' X probes (bench/startup)
+  libxdamage-dev libxfixes-dev
   # installing on a desktop: the desktop entry, metainfo and manual checkers
   desktop-file-utils appstream tidy
 )
