@@ -661,6 +661,13 @@ struct LineWriter {
     explicit LineWriter(const RawText& r) : raw(r) {}
     void Keep(size_t k) { out.emplace_back(raw.lines[k], raw.ends[k]); }
     void Add(std::string line) { out.emplace_back(std::move(line), raw.eol); }
+    // A line that may stand at line k of the original: its line end is taken from there.
+    void AddAt(std::string line, size_t k) {
+        if (k < raw.lines.size() && raw.lines[k] == line)
+            Keep(k);
+        else
+            Add(std::move(line));
+    }
     std::string Text() {
         // The last line ends as the original's did; every other line ends.
         for (size_t i = 0; i + 1 < out.size(); ++i)
@@ -812,7 +819,12 @@ std::string UpdateProjectText(const std::string& original, const ProjectSource& 
     w.Keep(k);  // the stages line
     for (size_t i = 0; i < project.stages.size(); ++i) {
         const StageSource& s = project.stages[i];
-        for (const std::string& l : s.leading) w.Add(l);
+        // Where the stage stood in the original, when it came from there.
+        const size_t at = s.line >= 1 ? static_cast<size_t>(s.line - 1) : raw.lines.size();
+        const bool located =
+            at < raw.lines.size() && raw.lines[at] == s.sourceLine && at >= s.leading.size();
+        for (size_t j = 0; j < s.leading.size(); ++j)
+            w.AddAt(s.leading[j], located ? at - s.leading.size() + j : raw.lines.size());
         bool same = false;
         if (!s.sourceLine.empty()) {
             try {
@@ -823,9 +835,17 @@ std::string UpdateProjectText(const std::string& original, const ProjectSource& 
             } catch (const TextError&) {
             }
         }
-        w.Add(same ? s.sourceLine : FormatStageLine(s, i));
+        if (same)
+            w.AddAt(s.sourceLine, located ? at : raw.lines.size());
+        else
+            w.Add(FormatStageLine(s, i));
     }
-    for (const std::string& l : project.trailing) w.Add(l);
+    // The lines after the last stage come last; where they are the original's, so are
+    // their line ends.
+    const size_t tail = old.stages.empty() ? k + 1 : static_cast<size_t>(old.stages.back().line);
+    for (size_t j = 0; j < project.trailing.size(); ++j)
+        w.AddAt(project.trailing[j],
+                project.trailing == old.trailing ? tail + j : raw.lines.size());
     return w.Text();
 }
 
