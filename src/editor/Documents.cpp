@@ -431,26 +431,35 @@ std::unique_ptr<CStageSetDocument> CStageSetDocument::Open(const std::string& pa
 }
 
 CStageSetDocument::ListState CStageSetDocument::CurrentList() const {
-    ListState state{m_stages, {}};
-    for (const auto& s : m_stages) state.numbers.push_back(s->map->m_nStageNumber);
+    ListState state{m_stages, {}, {}};
+    for (const auto& s : m_stages) {
+        state.numbers.push_back(s->map->m_nStageNumber);
+        state.modes.push_back(s->mode);
+    }
     return state;
 }
 
 void CStageSetDocument::ApplyList(const ListState& state) {
     m_stages = state.stages;
-    for (size_t i = 0; i < m_stages.size(); ++i)
+    for (size_t i = 0; i < m_stages.size(); ++i) {
         m_stages[i]->map->m_nStageNumber = state.numbers[i];
+        m_stages[i]->mode = state.modes[i];
+    }
 }
 
 void CStageSetDocument::PushList(std::vector<std::shared_ptr<SetStage>> stages,
                                  const std::vector<int>& order, std::string name) {
     ListState before = CurrentList();
-    ListState after{std::move(stages), {}};
+    ListState after{std::move(stages), {}, {}};
     for (size_t i = 0; i < after.stages.size(); ++i) {
         int32_t number = after.stages[i]->map->m_nStageNumber;
+        uint16_t mode = after.stages[i]->mode;
         // Bound to its old place: bound to its new one now.
         if (order[i] >= 0 && number == order[i]) number = static_cast<int32_t>(i);
+        if (order[i] >= 0 && mode == DefaultStageMode(static_cast<size_t>(order[i])))
+            mode = DefaultStageMode(i);
         after.numbers.push_back(number);
+        after.modes.push_back(mode);
     }
     ApplyList(after);
     m_history.Push({std::move(name), [this, before] { ApplyList(before); },

@@ -172,11 +172,14 @@ private:
     struct ListState {
         std::vector<std::shared_ptr<SetStage>> stages;
         std::vector<int32_t> numbers;  // each stage's stage number in this state
+        std::vector<uint16_t> modes;   // and its scramble mode
     };
     ListState CurrentList() const;
     void ApplyList(const ListState& state);
     // Replaces the stage list, renumbering bound stages by where they were: order[i] is the
-    // old index of the stage now at i (-1 for a new stage).
+    // old index of the stage now at i (-1 for a new stage). A stage scrambled the way its
+    // old place is by default takes the default of its new place, so that the project text
+    // of a set's sources need not name it.
     void PushList(std::vector<std::shared_ptr<SetStage>> stages, const std::vector<int>& order,
                   std::string name);
     std::string FreeName(const std::string& stem) const;
