@@ -604,40 +604,53 @@ std::vector<uint8_t> CStageSetDocument::PackageBytes() const {
     return bytes;
 }
 
-bool CStageSetDocument::Save(const std::string& pathIn, std::string* error, const AskYesNo&) {
-    const std::string path = pathIn.empty() ? m_strPath : pathIn;
-    if (path.empty()) return Fail(error, "no file name to save to");
-    const bool sources = path == m_strPath ? m_kind == DocumentKind::SetSource
-                                           : KindForSaving(path) == DocumentKind::SetSource;
-    const CQuilPrjDoc project = ProjectOf(m_fields, m_stages);
-    std::string reason = UnstorableProjectText(project);
-    if (!reason.empty()) return Fail(error, reason);
-    for (int i = 0; i < StageCount(); ++i) {
+std::string CStageSetDocument::TextProblem() const {
+    std::string reason = UnstorableProjectText(ProjectOf(m_fields, m_stages));
+    for (int i = 0; i < StageCount() && reason.empty(); ++i) {
         reason = UnstorableMapText(*m_stages[i]->map);
-        if (!reason.empty()) return Fail(error, "stage " + std::to_string(i) + ": " + reason);
+        if (!reason.empty()) reason = "stage " + std::to_string(i) + ": " + reason;
     }
-    if (sources) return SaveSources(SourceFolder(path), error);
+    return reason;
+}
 
+std::string CStageSetDocument::PackageProblem(const std::vector<uint8_t>& bytes) const {
+    std::string reason = TextProblem();
+    if (!reason.empty()) return reason;
     // Read the package back as the game opens a set, stage by stage.
-    std::vector<uint8_t> bytes = PackageBytes();
     try {
         CMemFile image(bytes.data(), bytes.size());
         CPackageReader package;
         package.Open(&image);
         CQuilPrjDoc back;
         LoadProject(ReadUnpackedEntry(package, kProjectEntryId), back);
-        if (!SameProject(back, project))
-            return Fail(error, "the saved project would not read back as it is edited");
+        if (!SameProject(back, ProjectOf(m_fields, m_stages)))
+            return "the saved project would not read back as it is edited";
         CheckStages(package, back.GetStageCount());
         for (int i = 0; i < StageCount(); ++i) {
             std::vector<uint8_t> plain =
                 ReadUnpackedEntry(package, kStageEntryBase + static_cast<uint32_t>(i));
-            if (!VerifyMap(plain, *m_stages[i]->map, "stage " + std::to_string(i) + ": ", error))
-                return false;
+            if (!VerifyMap(plain, *m_stages[i]->map, "stage " + std::to_string(i) + ": ", &reason))
+                return reason;
         }
     } catch (const CException& e) {
-        return Fail(error, ErrorOf(e));
+        return ErrorOf(e);
     }
+    return {};
+}
+
+bool CStageSetDocument::Save(const std::string& pathIn, std::string* error, const AskYesNo&) {
+    const std::string path = pathIn.empty() ? m_strPath : pathIn;
+    if (path.empty()) return Fail(error, "no file name to save to");
+    const bool sources = path == m_strPath ? m_kind == DocumentKind::SetSource
+                                           : KindForSaving(path) == DocumentKind::SetSource;
+    if (sources) {
+        std::string reason = TextProblem();
+        if (!reason.empty()) return Fail(error, reason);
+        return SaveSources(SourceFolder(path), error);
+    }
+    std::vector<uint8_t> bytes = PackageBytes();
+    std::string reason = PackageProblem(bytes);
+    if (!reason.empty()) return Fail(error, reason);
     if (!WriteFile(path, bytes, error)) return false;
     m_kind = DocumentKind::StageSet;
     m_strPath = path;
@@ -721,6 +734,13 @@ bool CStageSetDocument::SaveSources(const std::string& dir, std::string* error) 
         if (!VerifyMap(StoreMapDocument(*s.map), *s.map, files[i] + ": ", error)) return false;
         texts.push_back(std::move(text));
     }
+    // Two stages read from one text share it; written differently, one would be lost.
+    for (size_t i = 0; i < files.size(); ++i)
+        for (size_t k = i + 1; k < files.size(); ++k)
+            if (files[i] == files[k] && texts[i] != texts[k])
+                return Fail(error, files[i] + ": stages " + std::to_string(i) + " and " +
+                                       std::to_string(k) +
+                                       " are both kept in this file but now differ");
     if (!EnsureDirectory(dir)) return Fail(error, dir + ": cannot create the folder");
     const bool sameFolder =
         !m_strPath.empty() && m_kind == DocumentKind::SetSource && SourceFolder(m_strPath) == dir;

@@ -163,6 +163,12 @@ public:
 
     // The bytes of the whole stage set as a save would write them. Raises nothing.
     std::vector<uint8_t> PackageBytes() const;
+    // Why a save would refuse those bytes: a text the files cannot hold, or a package the
+    // game would not open as this set (a stage placed where its number forbids, ...); empty
+    // when the game opens them as exactly what is edited.
+    std::string PackageProblem(const std::vector<uint8_t>& bytes) const;
+    // Why any save would refuse: a text the files cannot hold; empty when there is none.
+    std::string TextProblem() const;
     // A .qvl name saves the package; a folder or a project.txt saves the text sources
     // there (every stage text, then project.txt; texts that did not change are not
     // rewritten). Stage texts are never deleted.

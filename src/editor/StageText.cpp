@@ -24,6 +24,13 @@ struct Source {
     std::string file;
     std::vector<std::string> lines;
 
+    // A single line taken as it is (the text of one line of another source).
+    static Source OneLine(const std::string& line) {
+        Source src;
+        src.lines.push_back(line);
+        return src;
+    }
+    Source() = default;
     Source(const std::string& text, std::string fileName) : file(std::move(fileName)) {
         std::string_view t(text);
         if (t.substr(0, 3) == "\xEF\xBB\xBF") t.remove_prefix(3);  // a byte-order mark
@@ -739,8 +746,9 @@ std::string UpdateStageText(const std::string& original, const CQuilEditDoc& doc
     for (const char* key :
          {"caption", "time-limit", "spare-flag", "reset-targets", "stage-number", "size"}) {
         if (std::find(present.begin(), present.end(), key) != present.end()) continue;
+        // Only a grid with rows but no columns, or columns but no rows, needs its size.
         bool needed = std::string(key) == "size"
-                          ? width == 0 || height == 0
+                          ? (width == 0) != (height == 0)
                           : StageValue(key, doc) != StageValue(key, defaults);
         if (needed) w.Add(std::string(key) + ": " + StageValue(key, doc));
     }
@@ -828,7 +836,7 @@ std::string UpdateProjectText(const std::string& original, const ProjectSource& 
         bool same = false;
         if (!s.sourceLine.empty()) {
             try {
-                Source one(s.sourceLine, "");
+                Source one = Source::OneLine(s.sourceLine);
                 StageSource read = ParseStageLine(one, 0, i);
                 same = read.file == s.file && read.name == s.name && read.flag == s.flag &&
                        read.mode == s.mode;
