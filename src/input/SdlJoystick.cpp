@@ -84,22 +84,22 @@ public:
         if (changed || SDL_NumJoysticks() != m_nScannedCount) Rescan();
     }
 
-    int GetDeviceCount() override { return static_cast<int>(Raw().size()); }
+    int GetDeviceCount() override { return Count(false); }
 
     bool GetCaps(int id, JoystickCaps* caps) override {
-        const std::vector<Pad*> raw = Raw();
-        if (id < 0 || id >= static_cast<int>(raw.size())) return false;
+        const Pad* pad = Nth(false, id);
+        if (!pad) return false;
         // SDL reports axes from -32768 to 32767; shifted, they span 0..65535.
         caps->xMin = caps->yMin = 0;
         caps->xMax = caps->yMax = 65535;
-        caps->buttons = SDL_JoystickNumButtons(raw[id]->joystick);
+        caps->buttons = SDL_JoystickNumButtons(pad->joystick);
         return true;
     }
 
     bool GetPosition(int id, JoystickPosition* pos) override {
-        const std::vector<Pad*> raw = Raw();
-        if (id < 0 || id >= static_cast<int>(raw.size())) return false;
-        SDL_Joystick* joystick = raw[id]->joystick;
+        const Pad* pad = Nth(false, id);
+        if (!pad) return false;
+        SDL_Joystick* joystick = pad->joystick;
         if (!SDL_JoystickGetAttached(joystick)) return false;
         const int axes = SDL_JoystickNumAxes(joystick);
         pos->x = axes > 0 ? static_cast<uint32_t>(SDL_JoystickGetAxis(joystick, 0) + 32768) : 32768;
@@ -120,12 +120,12 @@ public:
         return true;
     }
 
-    int GetPadCount() override { return static_cast<int>(Controllers().size()); }
+    int GetPadCount() override { return Count(true); }
 
     bool GetPad(int index, PadReading* reading) override {
-        const std::vector<Pad*> controllers = Controllers();
-        if (index < 0 || index >= static_cast<int>(controllers.size())) return false;
-        SDL_GameController* controller = controllers[index]->controller;
+        const Pad* pad = Nth(true, index);
+        if (!pad) return false;
+        SDL_GameController* controller = pad->controller;
         if (!SDL_GameControllerGetAttached(controller)) return false;
         reading->buttons = 0;
         for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
@@ -154,17 +154,16 @@ private:
         std::string name;
     };
 
-    std::vector<Pad*> Raw() {
-        std::vector<Pad*> out;
+    // The n-th raw joystick (controller false) or the n-th controller, or null.
+    Pad* Nth(bool controller, int n) {
         for (Pad& pad : m_pads)
-            if (!pad.controller) out.push_back(&pad);
-        return out;
+            if ((pad.controller != nullptr) == controller && n-- == 0) return &pad;
+        return nullptr;
     }
-    std::vector<Pad*> Controllers() {
-        std::vector<Pad*> out;
-        for (Pad& pad : m_pads)
-            if (pad.controller) out.push_back(&pad);
-        return out;
+    int Count(bool controller) const {
+        int n = 0;
+        for (const Pad& pad : m_pads) n += (pad.controller != nullptr) == controller;
+        return n;
     }
 
     static void Close(Pad& pad) {
