@@ -6,10 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
-
-#include <string>
 
 #include "input/InputBindings.h"
 #include "input/Joystick.h"
@@ -86,7 +85,8 @@ public:
     // read as up. With a replay set, its next poll is returned and the devices rest.
     virtual ButtonState ReadInput();
 
-    // The keys and pad inputs of each button; they count from the next poll on.
+    // The keys and pad inputs of each button; they count from the next poll on. How the
+    // application reads them from its settings and writes them back: InputBindings.h.
     void SetBindings(const CInputBindings& bindings) { m_bindings = bindings; }
     const CInputBindings& GetBindings() const { return m_bindings; }
 
