@@ -266,8 +266,8 @@ bool StartXvfb(const std::string& screen) {
         close(fds[0]);
         setpgid(0, 0);
         const std::string fd = std::to_string(fds[1]);
-        const std::string spec = screen + "x24";
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", spec.c_str(), "-nolisten",
+        const std::string depth = screen + "x24";
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", depth.c_str(), "-nolisten",
                "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
