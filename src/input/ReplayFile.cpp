@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/Crc32.h"
 #include "base/Format.h"
 #include "base/Paths.h"
 #include "base/Stream.h"
@@ -434,17 +434,10 @@ void WriteReplayFile(const std::string& path, const CReplay& replay) {
 }
 
 uint32_t StageFileCrc(const std::string& path) {
-    // zlib's CRC-32, the one that keys a stage set's saved progress, so both name a stage file
-    // by the same number.
+    // The CRC-32 that keys a stage set's saved progress, so both name a stage file by the same
+    // number.
     const std::vector<uint8_t> bytes = CFile::ReadAll(path);
-    uLong crc = crc32(0, Z_NULL, 0);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const uInt n = static_cast<uInt>(std::min<size_t>(bytes.size() - done, 1u << 30));
-        crc = crc32(crc, bytes.data() + done, n);
-        done += n;
-    }
-    return static_cast<uint32_t>(crc);
+    return Crc32(bytes.data(), bytes.size());
 }
 
 void CheckReplayFitsStage(const CReplay& replay, const std::string& replayPath,
