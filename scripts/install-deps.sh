@@ -9,7 +9,10 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   clang libclang-rt-dev
   # libraries
-  libwxgtk3.2-dev libgtk-3-dev
+  libwxgtk3.2-dev
+  # the picture: GTK and GDK's X11 side (painting straight to the window), OpenGL (GLX) and
+  # Mesa's drivers (its software renderer is what the tests under Xvfb get)
+  libgtk-3-dev libgl-dev libgl1-mesa-dri
   libsdl2-dev libsdl2-mixer-dev
   libfluidsynth-dev fluidsynth timgm6mb-soundfont
   libpango1.0-dev libcairo2-dev libfontconfig-dev
@@ -22,7 +25,9 @@ PACKAGES=(
   fonts-ipafont-gothic fonts-dejavu-core
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool imagemagick x11-utils python3 libx11-dev
+  xvfb xdotool imagemagick x11-utils python3 libx11-dev openbox
+  # the start-up benchmarks' X probes (bench/startup)
+  libxdamage-dev libxfixes-dev
   # installing on a desktop: the desktop entry, metainfo and manual checkers
   desktop-file-utils appstream tidy
 )

@@ -2,7 +2,8 @@
 # Checks the layering of the source tree (ROOT is the repository's root):
 #
 # - Platform headers stay where they belong: wx only in src/app/ (and bench/app/, which times
-#   the window); SDL only in src/audio/ and src/input/ (and bench/plexa/, whose peer uses it);
+#   the window, and bench/startup/, whose bare frame is the start-up peer); SDL only in
+#   src/audio/ and src/input/ (and bench/plexa/, whose peer uses it);
 #   fluidsynth only in src/audio/; Pango, Cairo and fontconfig only in src/text/, src/app/ (it
 #   presents through Cairo) and tools/ (the asset build renders with them).
 # - Dependencies between folders run one way. Every folder of src/, tools/ and bench/ is a node;
@@ -37,7 +38,7 @@ for node in sorted(nodes):
             owners.setdefault(f, set()).add(node)
 
 platform = [
-    ('wxWidgets', re.compile(r'^wx/'), {'src/app', 'bench/app'}),
+    ('wxWidgets', re.compile(r'^wx/'), {'src/app', 'bench/app', 'bench/startup'}),
     ('SDL', re.compile(r'^(SDL|SDL2/)'), {'src/audio', 'src/input', 'bench/plexa'}),
     ('fluidsynth', re.compile(r'^fluidsynth'), {'src/audio'}),
     ('Pango/Cairo', re.compile(r'^(pango|cairo|fontconfig|librsvg)'),

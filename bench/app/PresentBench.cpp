@@ -1,7 +1,10 @@
 // The whole present into a real window (conversion, the paint, the X server upload) as the
-// process's CPU time per frame — goal: at most 2 ms — and the paced loop's steadiness over
-// 10 seconds of the real idle-driven loop: ticks per second and late passes.
-// Needs an X display: xvfb-run -a build/release/bench/app_present_bench
+// process's CPU time per frame — goal: at most 2 ms — and the paced loop's steadiness over the
+// real idle-driven loop: ticks per second and late passes, over 10 seconds at x1 and over 60
+// seconds with the window three times the picture's size (goal: 100 ticks in every second, no
+// late pass). Every frame carries a new picture, so every present sends all of it.
+// Needs an X display large enough for x3 (QUILLORVANE_RENDERER=gl|cairo picks the way):
+//   xvfb-run -a -s "-screen 0 2560x1600x24" build/release/bench/app_present_bench
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
@@ -93,6 +96,11 @@ private:
 BenchFrame* g_frame = nullptr;
 
 void BM_PresentIntoWindow(benchmark::State& state) {
+    g_frame->SetWindowScale(static_cast<int>(state.range(0)));
+    for (int i = 0; i < 50; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
     int phase = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -102,7 +110,12 @@ void BM_PresentIntoWindow(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_PresentIntoWindow)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentIntoWindow)
+    ->ArgName("scale")
+    ->Arg(1)
+    ->Arg(3)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // The application's idle handler, as the program has it: one loop pass per idle call.
 void OnLoopIdle(wxIdleEvent& e) {
@@ -111,6 +124,13 @@ void OnLoopIdle(wxIdleEvent& e) {
 }
 
 void BM_LoopSteadiness(benchmark::State& state) {
+    g_frame->SetWindowScale(static_cast<int>(state.range(0)));
+    g_frame->runMs = static_cast<uint32_t>(state.range(1)) * 1000;
+    g_frame->frames = g_frame->passes = g_frame->latePasses = g_frame->catchUpPasses = 0;
+    for (int i = 0; i < 50; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
     for (auto _ : state) {
         g_frame->done = false;
         g_frame->StartRun();
@@ -130,11 +150,15 @@ void BM_LoopSteadiness(benchmark::State& state) {
     state.counters["passes"] = g_frame->passes;
     state.counters["late_passes"] = g_frame->latePasses;
     state.counters["catch_up_passes"] = g_frame->catchUpPasses;
-    std::fprintf(stderr, "ticks in each second:");
+    state.counters["window_width"] = g_frame->GetClientSize().x;
+    std::fprintf(stderr, "%s; ticks in each second:", g_frame->DescribePresent().c_str());
     for (int t : tps) std::fprintf(stderr, " %d", t);
     std::fprintf(stderr, "\n");
 }
 BENCHMARK(BM_LoopSteadiness)
+    ->ArgNames({"scale", "seconds"})
+    ->Args({1, 10})
+    ->Args({3, 60})
     ->Iterations(1)
     ->MeasureProcessCPUTime()
     ->UseRealTime()

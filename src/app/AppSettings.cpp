@@ -51,6 +51,9 @@ AppSettings ReadSettings(ISettingsStore& store) {
     settings.noVram = store.ReadInt(S, "DontUseVRAM", 0) != 0;
     settings.keyboardOn = store.ReadInt(S, "KeyEnable", 1) != 0;
     settings.joystickOn = store.ReadInt(S, "JoyEnable", 1) != 0;
+    const int scale = store.ReadInt(S, "WindowScale", 1);
+    settings.windowScale = scale >= 1 && scale <= 4 ? scale : 1;
+    settings.fillPicture = store.ReadInt(S, "PictureScaling", 0) == 1;
     return settings;
 }
 
@@ -63,6 +66,8 @@ void WriteSettings(ISettingsStore& store, const AppSettings& settings) {
     store.WriteInt(S, "DontUseVRAM", settings.noVram ? 1 : 0);
     store.WriteInt(S, "KeyEnable", settings.keyboardOn ? 1 : 0);
     store.WriteInt(S, "JoyEnable", settings.joystickOn ? 1 : 0);
+    store.WriteInt(S, "WindowScale", settings.windowScale);
+    store.WriteInt(S, "PictureScaling", settings.fillPicture ? 1 : 0);
     store.Flush();
 }
 

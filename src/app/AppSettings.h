@@ -44,15 +44,21 @@ struct AppSettings {
     bool noVram = false;
     bool keyboardOn = true;
     bool joystickOn = true;
+    // "WindowScale": the window's client area as a multiple of the picture (1 to 4).
+    int windowScale = 1;
+    // "PictureScaling": 0 enlarges the picture by whole factors only, 1 lets it fill the
+    // window's height or width.
+    bool fillPicture = false;
 
     bool operator==(const AppSettings&) const = default;
 };
 
 // Reads the section "Settings": "Fullscreen", "SoundEnable", "BGMType", "WaveBGMVer" (with
-// "WaveBGMDir" and "WaveBGMInstallNow"), "ShowFPS", "DontUseVRAM", "KeyEnable" and
-// "JoyEnable". The wave keys count only with "WaveBGMVer" 2 and a "WaveBGMDir" that names an
-// existing folder; a "WaveBGMInstallNow" taken then switches to wave music once and is
-// written back as 0 (and flushed) at once.
+// "WaveBGMDir" and "WaveBGMInstallNow"), "ShowFPS", "DontUseVRAM", "KeyEnable", "JoyEnable",
+// "WindowScale" and "PictureScaling" (values out of range read as the defaults). The wave keys
+// count only with "WaveBGMVer" 2 and a "WaveBGMDir" that names an existing folder; a
+// "WaveBGMInstallNow" taken then switches to wave music once and is written back as 0 (and flushed)
+// at once.
 AppSettings ReadSettings(ISettingsStore& store);
 // Writes every setting the game changes (never "WaveBGMVer" or "WaveBGMDir") and flushes.
 // A music type other than MIDI and WAVE is written as 0.

@@ -18,6 +18,11 @@ enum Command : int {
     ID_JOY_ENABLE = 32791,
     ID_NOTHING = 32792,  // F9: kept on the keys, does nothing
     ID_SHOW_FPS = 32793,
+    // The window's size as a multiple of the picture, and how a larger picture fills it.
+    ID_WINDOW_SCALE_1 = 32794,
+    ID_WINDOW_SCALE_4 = 32797,
+    ID_SCALING_WHOLE = 32798,
+    ID_SCALING_FILL = 32799,
     ID_FILE_MRU_FILE1 = 57616,
     ID_FILE_MRU_LAST = 57621,
     ID_APP_ABOUT = 57664,

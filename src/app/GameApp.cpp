@@ -10,9 +10,11 @@
 #include "app/CommandLine.h"
 #include "app/MainFrame.h"
 #include "app/WxSettingsStore.h"
+#include "audio/SoundBackend.h"
 #include "base/Paths.h"
 #include "plexa/Plexa.h"
 #include "scene/GameTrace.h"
+#include "text/Text.h"
 
 wxIMPLEMENT_APP_NO_MAIN(CGameApp);
 
@@ -73,6 +75,12 @@ bool CGameApp::OnInit() {
         return false;
     }
 
+    // The sound device, the effects' decoding, the soundfont and the fonts each take a while
+    // to set up and none of it is needed for the first frames: they start now, on threads of
+    // their own, and the game finds them ready when it first asks for them.
+    PrepareSystemSoundBackend();
+    PlexaTextInitInBackground(PlexaTextDefaultConfig());
+
     // The settings file, and the program's folder in it for whatever installs files beside
     // the program.
     m_pSettings =
@@ -121,6 +129,7 @@ void CGameApp::MainFrameGone(CMainFrame* frame) {
 
 int CGameApp::OnExit() {
     m_pSettings.reset();
+    DiscardPreparedSystemSoundBackend();
     m_pInstanceChecker.reset();
     if (PLEXA* display = CPlexaFrame::TakeParkedDisplay()) {
         if (display->self == display) PlexaEnd(display);

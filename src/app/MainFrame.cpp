@@ -7,6 +7,7 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "app/AppIcon.h"
@@ -99,8 +100,16 @@ void CMainFrame::BuildMenuBar() {
     details->AppendSubMenu(devices, U8("操作デバイス(&I)"));
     details->AppendCheckItem(WxIdOf(ID_NO_VRAM), U8("VRAMを使わない(&V)"));
     details->AppendCheckItem(WxIdOf(ID_SHOW_FPS), U8("FPS表示(&F)"));
+    auto* size = new wxMenu;
+    for (int scale = 1; scale <= 4; ++scale)
+        size->AppendCheckItem(WxIdOf(ID_WINDOW_SCALE_1 + scale - 1),
+                              U8(FormatString("×&%d  (%d × %d)", scale, 640 * scale, 480 * scale)));
+    size->AppendSeparator();
+    size->AppendRadioItem(WxIdOf(ID_SCALING_WHOLE), U8("整数倍で拡大(&I)"));
+    size->AppendRadioItem(WxIdOf(ID_SCALING_FILL), U8("ウィンドウいっぱいに拡大(&A)"));
     auto* settings = new wxMenu;
     settings->AppendCheckItem(WxIdOf(ID_FULLSCREEN), U8("ﾌﾙｽｸﾘｰﾝ(&F)\tF4"));
+    settings->AppendSubMenu(size, U8("ウィンドウサイズ(&S)"));
     settings->AppendSubMenu(bgm, U8("BGM (&B)"));
     settings->AppendCheckItem(WxIdOf(ID_SOUND_ENABLE), U8("効果音有効(&W)"));
     settings->AppendSubMenu(details, U8("詳細設定(&D)"));
@@ -120,6 +129,9 @@ void CMainFrame::BuildMenuBar() {
     wxAcceleratorEntry keys[] = {
         {wxACCEL_NORMAL, WXK_F1, WxIdOf(ID_HELP)},
         {wxACCEL_NORMAL, WXK_F4, WxIdOf(ID_FULLSCREEN)},
+        // Full screen as players of other games know it; its Enter never reaches the game.
+        {wxACCEL_ALT, WXK_RETURN, WxIdOf(ID_FULLSCREEN)},
+        {wxACCEL_ALT, WXK_NUMPAD_ENTER, WxIdOf(ID_FULLSCREEN)},
         {wxACCEL_NORMAL, WXK_F5, WxIdOf(ID_OPEN_STAGE_FILE)},
         {wxACCEL_NORMAL, WXK_F9, WxIdOf(ID_NOTHING)},
     };
@@ -172,6 +184,20 @@ void CMainFrame::BindCommands() {
     on(ID_KEY_ENABLE, [this] { SetKeyboardEnabled(!IsKeyboardEnabled()); });
     on(ID_JOY_ENABLE, [this] { SetJoystickEnabled(!IsJoystickEnabled()); });
     on(ID_SHOW_FPS, [this] { m_bShowFps = !m_bShowFps; });
+    for (int scale = 1; scale <= 4; ++scale) {
+        on(ID_WINDOW_SCALE_1 + scale - 1, [this, scale] { SetWindowScale(scale); });
+        Bind(
+            wxEVT_UPDATE_UI,
+            [this, scale](wxUpdateUIEvent& e) {
+                if (!m_bGameReady) return;
+                e.Check(GetWindowScale() == scale);
+                const std::vector<int> fit = GetWindowScalesThatFit();
+                e.Enable(std::find(fit.begin(), fit.end(), scale) != fit.end());
+            },
+            WxIdOf(ID_WINDOW_SCALE_1 + scale - 1));
+    }
+    on(ID_SCALING_WHOLE, [this] { SetPictureScaling(PictureScaling::WholeFactor); });
+    on(ID_SCALING_FILL, [this] { SetPictureScaling(PictureScaling::Fill); });
     on(ID_HELP, [this] { ManualCommand(); });
     on(ID_RENDER_INTERVAL, [this] { RenderIntervalCommand(); });
     // F9 stays on the keys with nothing behind it.
@@ -185,6 +211,8 @@ void CMainFrame::BindCommands() {
     check(ID_KEY_ENABLE, [this] { return IsKeyboardEnabled(); });
     check(ID_JOY_ENABLE, [this] { return IsJoystickEnabled(); });
     check(ID_SHOW_FPS, [this] { return m_bShowFps; });
+    check(ID_SCALING_WHOLE, [this] { return GetPictureScaling() == PictureScaling::WholeFactor; });
+    check(ID_SCALING_FILL, [this] { return GetPictureScaling() == PictureScaling::Fill; });
     Bind(
         wxEVT_UPDATE_UI,
         [this](wxUpdateUIEvent& e) {
@@ -317,10 +345,20 @@ AppSettings CMainFrame::CurrentSettings() const {
     settings.noVram = m_bNoVram;
     settings.keyboardOn = IsKeyboardEnabled();
     settings.joystickOn = IsJoystickEnabled();
+    settings.windowScale = GetWindowScale();
+    settings.fillPicture = GetPictureScaling() == PictureScaling::Fill;
     return settings;
 }
 
 void CMainFrame::ApplySettings(const AppSettings& settings) {
+    // The window's size first, so that full screen is entered (and later left) from it. A
+    // size kept from a larger monitor comes down to the largest that fits this one.
+    const std::vector<int> fit = GetWindowScalesThatFit();
+    int scale = 1;
+    for (int s : fit)
+        if (s <= settings.windowScale) scale = std::max(scale, s);
+    SetWindowScale(scale);
+    SetPictureScaling(settings.fillPicture ? PictureScaling::Fill : PictureScaling::WholeFactor);
     m_bFullscreenSetting = settings.fullscreen;
     if (settings.fullscreen && !CPlexaFrame::IsFullscreen()) {
         // The command stores the state that resulted: a refused request reads as windowed.

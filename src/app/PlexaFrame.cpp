@@ -1,12 +1,12 @@
 #include "app/PlexaFrame.h"
 
+#include "app/PictureCanvas.h"
+
 #include <wx/app.h>
-#include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/menu.h>
 
 #include <algorithm>
-#include <cstring>
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
@@ -102,18 +102,19 @@ CPlexaFrame::CModalScope::~CModalScope() {
 }
 
 CPlexaFrame::CPlexaFrame(const wxString& title)
-    : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
-              wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX) {
+    : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE) {
     SetBackgroundColour(*wxBLACK);
+    // The loop runs on idle time, a hundred passes a second: the toolkit's own idle work for
+    // every window on each of them (idle events to all windows, update-UI events for the menu
+    // bar, which is brought up to date when a menu opens anyway) is left to the windows that
+    // ask for it.
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
     // The picture goes into one child filling the client area: a window of its own is what
     // takes the keyboard focus on GTK (a frame without children gets no key events at all).
-    m_pCanvas = new wxWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                             wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE);
-    // The paint handler covers the whole client area itself.
-    m_pCanvas->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    m_pPicture = CreatePictureCanvas(this);
+    m_pCanvas = m_pPicture->GetWindow();
     m_pCanvas->SetBackgroundColour(*wxBLACK);
-
-    m_pCanvas->Bind(wxEVT_PAINT, &CPlexaFrame::OnPaint, this);
 
     Bind(wxEVT_ACTIVATE, &CPlexaFrame::OnActivate, this);
     // The hook sees every key going to any window of the frame; the releases arrive at the
@@ -142,7 +143,6 @@ CPlexaFrame::CPlexaFrame(const wxString& title)
 CPlexaFrame::~CPlexaFrame() {
     PlexaSetPresentSink({});
     PlexaSetScreenHost({});
-    if (m_pSurface) cairo_surface_destroy(m_pSurface);
     if (!g_pParkedDisplay) {
         g_pParkedDisplay = m_pDisplay;
     } else if (m_pDisplay) {
@@ -200,33 +200,44 @@ bool CPlexaFrame::EnterFullscreenWindow() {
     // Asked again while already full screen when the display is resized: it stays so.
     if (!wxFrame::IsFullScreen()) {
         if (!ShowFullScreen(true, wxFULLSCREEN_ALL)) return false;
-        // A window that is not resizable keeps its client size when its menu bar goes, and
-        // would shrink back from the monitor's size: it is given that size itself.
+        // Without a window manager that honours the request the window is given the
+        // monitor's size itself.
         SetSize(wxDisplay(this).GetGeometry());
     }
     if (!IsShown()) Show();
-    // A black screen to start from; the next present covers the picture's part of it.
-    m_lastPicture = wxRect();
-    if (m_pSurface) {
-        cairo_surface_flush(m_pSurface);
-        std::memset(cairo_image_surface_get_data(m_pSurface), 0,
-                    static_cast<size_t>(cairo_image_surface_get_stride(m_pSurface)) *
-                        cairo_image_surface_get_height(m_pSurface));
-        cairo_surface_mark_dirty(m_pSurface);
+    // Black around the picture from the next present on.
+    m_pPicture->Invalidate();
+    if (wxFrame::IsFullScreen()) {
+        m_pCanvas->SetCursor(wxCursor(wxCURSOR_BLANK));
+        HoldPointer(IsAppActive());
     }
     return wxFrame::IsFullScreen();
 }
 
 void CPlexaFrame::LeaveFullscreenWindow() {
+    HoldPointer(false);
+    m_pCanvas->SetCursor(wxNullCursor);
     if (wxFrame::IsFullScreen()) {
-        // The menu bar first: the window's old size is given back after it, and a window
-        // that is not resizable would otherwise grow by the bar's height on top of it.
+        // The menu bar first: the window's old size is given back after it.
         if (wxMenuBar* bar = GetMenuBar()) bar->Show();
         ShowFullScreen(false);
     }
-    m_lastPicture = wxRect();
+    m_pPicture->Invalidate();
     // Also when the library leaves on its own (a resize it could not re-enter).
     RequestFit();
+}
+
+void CPlexaFrame::HoldPointer(bool hold) {
+    m_bPointerWanted = hold;
+    if (!hold && m_bPointerHeld) {
+        ReleasePointer(this);
+        m_bPointerHeld = false;
+        GameTrace("pointer: free");
+    } else if (hold && !m_bPointerHeld && IsShownOnScreen()) {
+        // A window that is not mapped yet cannot hold it: the next present tries again.
+        m_bPointerHeld = HoldPointerInside(this);
+        if (m_bPointerHeld) GameTrace("pointer: held");
+    }
 }
 
 void CPlexaFrame::SetModeFlags(uint16_t flags) {
@@ -245,8 +256,47 @@ void CPlexaFrame::SetDisplaySize(int width, int height) {
 
 void CPlexaFrame::FitWindow() {
     if (IsFullscreen()) return;
+    // Never smaller than the picture once; larger keeps its shape with bars.
+    SetMinClientSize(wxSize(m_nWidth, m_nHeight));
+    if (IsMaximized()) Maximize(false);
     Move(0, 0);
-    SetClientSize(m_nWidth, m_nHeight);
+    SetClientSize(m_nWidth * m_nWindowScale, m_nHeight * m_nWindowScale);
+}
+
+void CPlexaFrame::SetWindowScale(int scale) {
+    m_nWindowScale = std::clamp(scale, 1, 4);
+    if (!IsFullscreen()) FitWindow();
+}
+
+std::vector<int> CPlexaFrame::GetWindowScalesThatFit() const {
+    const wxRect work = wxDisplay(this).GetClientArea();
+    const wxSize frame = GetSize() - GetClientSize();
+    return WindowScalesThatFit(m_nWidth, m_nHeight, IsFullscreen() ? 0 : frame.x,
+                               IsFullscreen() ? 0 : frame.y, work.width, work.height);
+}
+
+void CPlexaFrame::SetPictureScaling(PictureScaling scaling) {
+    if (scaling == m_scaling) return;
+    m_scaling = scaling;
+    m_pPicture->Invalidate();
+}
+
+std::string CPlexaFrame::DescribePresent() const {
+    return m_pPicture->Describe();
+}
+
+void CPlexaFrame::ReplaceFailedCanvas() {
+    GameTrace("present: " + m_pPicture->Describe() + " cannot draw, cairo instead");
+    const bool focused = wxWindow::FindFocus() == m_pCanvas;
+    wxWindow* old = m_pCanvas;
+    m_pPicture = CreateCairoCanvas(this);
+    m_pCanvas = m_pPicture->GetWindow();
+    m_pCanvas->SetBackgroundColour(*wxBLACK);
+    m_pCanvas->Bind(wxEVT_KEY_UP, &CPlexaFrame::OnKeyUp, this);
+    m_pCanvas->SetCursor(old->GetCursor());
+    old->Destroy();
+    SendSizeEvent();
+    if (focused) m_pCanvas->SetFocus();
 }
 
 void CPlexaFrame::RebuildPalette() {
@@ -260,46 +310,20 @@ void CPlexaFrame::Present() {
 }
 
 int CPlexaFrame::PresentFrame(const PlexaFrame& frame) {
-    const wxSize client = m_pCanvas->GetClientSize();
-    if (client.x <= 0 || client.y <= 0) return 0;
-    if (!m_pSurface || cairo_image_surface_get_width(m_pSurface) != client.x ||
-        cairo_image_surface_get_height(m_pSurface) != client.y) {
-        if (m_pSurface) cairo_surface_destroy(m_pSurface);
-        // A new image surface starts out all zero: black.
-        m_pSurface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, client.x, client.y);
-    }
-    if (cairo_surface_status(m_pSurface) != CAIRO_STATUS_SUCCESS) return 0;
-    cairo_surface_flush(m_pSurface);
-    const PlexaFrame placed = PlaceOnWindow(frame, client.x, client.y);
-    const wxRect picture(placed.destX, placed.destY, placed.destWidth, placed.destHeight);
+    if (m_pPicture->HasFailed()) ReplaceFailedCanvas();
+    if (m_bPointerWanted && !m_bPointerHeld) HoldPointer(true);
+    const wxSize device = m_pPicture->GetDeviceSize();
+    if (device.x <= 0 || device.y <= 0) return 0;
+    const PlexaFrame placed = PlaceFrame(frame, device.x, device.y, m_scaling);
+    const PictureRect picture{placed.destX, placed.destY, placed.destWidth, placed.destHeight};
     if (picture != m_lastPicture) {
-        // The picture moved or changed size: what it covered before must not stay behind.
-        std::memset(cairo_image_surface_get_data(m_pSurface), 0,
-                    static_cast<size_t>(cairo_image_surface_get_stride(m_pSurface)) * client.y);
         m_lastPicture = picture;
+        if (IsGameTraceOn())
+            GameTrace(FormatString("picture: %dx%d at %d,%d in %dx%d zoom %d", picture.width,
+                                   picture.height, picture.x, picture.y, device.x, device.y,
+                                   placed.zoom));
     }
-    ConvertFrame(placed, MakePaletteTable(frame.colours), cairo_image_surface_get_data(m_pSurface),
-                 cairo_image_surface_get_stride(m_pSurface), client.x, client.y);
-    cairo_surface_mark_dirty(m_pSurface);
-    // Paints at once, not at the next redraw of the screen.
-    m_pCanvas->Refresh(false);
-    m_pCanvas->Update();
-    return 1;
-}
-
-void CPlexaFrame::OnPaint(wxPaintEvent&) {
-    wxPaintDC dc(m_pCanvas);
-    auto* cr = static_cast<cairo_t*>(dc.GetImpl()->GetCairoContext());
-    if (!cr) return;
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    if (m_pSurface) {
-        cairo_set_source_surface(cr, m_pSurface, 0, 0);
-    } else {
-        cairo_set_source_rgb(cr, 0, 0, 0);
-    }
-    cairo_paint(cr);
-    cairo_restore(cr);
+    return m_pPicture->Show(placed);
 }
 
 void CPlexaFrame::FocusCanvas() {
@@ -310,6 +334,8 @@ void CPlexaFrame::OnActivate(wxActivateEvent& event) {
     const bool active = event.GetActive();
     SetAppActive(active);
     if (active) Resync();
+    // The pointer is let go while another window is in front.
+    if (IsFullscreen()) HoldPointer(active);
     PlexaActivate(active ? 1 : 0);
     // Keys released while another window has the focus never reach us: forget them all.
     CKeyTable::System().SetFocus(active);
@@ -317,6 +343,12 @@ void CPlexaFrame::OnActivate(wxActivateEvent& event) {
 }
 
 void CPlexaFrame::OnCharHook(wxKeyEvent& event) {
+    // Alt+Enter is the full-screen key: its Enter is not the game's.
+    const int code = event.GetKeyCode();
+    if ((code == WXK_RETURN || code == WXK_NUMPAD_ENTER) && event.GetModifiers() == wxMOD_ALT) {
+        event.Skip();
+        return;
+    }
     CKeyTable::System().SetKey(ScanCodeFromX11Keycode(static_cast<int>(event.GetRawKeyFlags())),
                                true);
     event.Skip();

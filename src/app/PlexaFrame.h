@@ -2,21 +2,23 @@
 // The frame window that owns the display and turns the application's idle time into the paced
 // game loop; the game's own frame derives from it.
 
-#include <cairo.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/FrameLoop.h"
-#include "app/PresentConvert.h"
+#include "app/PresentLayout.h"
 #include "plexa/Plexa.h"
+
+class IPictureCanvas;
 
 class CPlexaFrame : public wxFrame, public CFrameLoop {
 public:
-    // Creates the window (not resizable, no maximise box) and its display, and fits the window
-    // to the display size. Hidden until shown.
+    // Creates the window (resizable; the picture keeps its shape) and its display, and fits the
+    // window to the display size. Hidden until shown.
     explicit CPlexaFrame(const wxString& title);
     ~CPlexaFrame() override;
 
@@ -44,8 +46,21 @@ public:
     int GetDisplayHeight() const { return m_nHeight; }
     PLEXA* GetDisplay() const { return m_pDisplay; }
 
-    // Moves the window to (0, 0) and makes its client area exactly the display size.
+    // Moves the window to (0, 0) and makes its client area exactly the display size times the
+    // window scale.
     void FitWindow() override;
+
+    // The window's size in multiples of the display size (1 to 4), applied at once when
+    // windowed (and when full screen is left).
+    void SetWindowScale(int scale);
+    int GetWindowScale() const { return m_nWindowScale; }
+    // The window scales whose window fits the work area of the monitor the window is on.
+    std::vector<int> GetWindowScalesThatFit() const;
+    // How the picture fills a window or screen larger than it, applied from the next frame.
+    void SetPictureScaling(PictureScaling scaling);
+    PictureScaling GetPictureScaling() const { return m_scaling; }
+    // What the picture is drawn with, as the trace names it.
+    std::string DescribePresent() const;
     void RebuildPalette();
     // Presents the display into the window now (used by the loop, and by anything that must
     // reach the screen between passes, such as a progress text).
@@ -94,7 +109,6 @@ protected:
     bool HasDisplay() const override { return m_pDisplay != nullptr; }
     void PresentToWindow() override { Present(); }
 
-    void OnPaint(wxPaintEvent& event);
     void OnActivate(wxActivateEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnKeyUp(wxKeyEvent& event);
@@ -114,6 +128,10 @@ private:
     bool EnterFullscreenWindow();
     void LeaveFullscreenWindow();
     void TraceScreenState(const char* what) const;
+    // Puts a Cairo canvas in place of one that cannot draw.
+    void ReplaceFailedCanvas();
+    // In full screen the pointer is hidden and kept inside the window while it is active.
+    void HoldPointer(bool hold);
 
     uint16_t m_nModeFlags = 0;
     int m_nWidth = 640;
@@ -121,13 +139,15 @@ private:
     PLEXA* m_pDisplay = nullptr;
     PlexaPalette m_palette;
 
-    // The window's picture: a persistent image surface the present fills and the paint handler
-    // draws. Painting from the paint handler is the one way that reaches the screen on every
-    // GTK back end.
-    cairo_surface_t* m_pSurface = nullptr;
+    // The child window that shows the picture (OpenGL or Cairo), and the picture's last place
+    // in it (for the trace).
+    IPictureCanvas* m_pPicture = nullptr;
     wxWindow* m_pCanvas = nullptr;
-    // Where the last picture went on the surface: the rest is cleared when it moves.
-    wxRect m_lastPicture;
+    PictureRect m_lastPicture;
+    int m_nWindowScale = 1;
+    PictureScaling m_scaling = PictureScaling::WholeFactor;
+    bool m_bPointerWanted = false;  // full screen and active
+    bool m_bPointerHeld = false;
     int m_nPauseDepth = 0;
     bool m_bClosePending = false;
     bool m_bClosing = false;

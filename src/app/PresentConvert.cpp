@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -21,7 +22,8 @@ namespace {
 
 // The one-to-one row in plain code: a load of the index, a load from the table and a store per
 // pixel. Tried and slower here: reading eight indices at once and storing pixels in pairs,
-// a table of index pairs, AVX2 gathers, streaming stores.
+// a table of index pairs, AVX2 gathers (and streaming stores, into an image this process
+// reads again; see ConvertRowStream for one it does not).
 void ConvertRowPlain(const uint8_t* src, uint32_t* out, int count, const PaletteTable& table) {
     const uint32_t* t = table.data();
     int i = 0;
@@ -39,6 +41,26 @@ void ConvertRowPlain(const uint8_t* src, uint32_t* out, int count, const Palette
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// Streaming stores: 16 bytes at a time past the caches. For an image another process reads
+// next (the X server), the lines need not be fetched first nor handed over from this core's
+// cache.
+void ConvertRowStream(const uint8_t* src, uint32_t* out, int count, const PaletteTable& table) {
+    const uint32_t* t = table.data();
+    int i = 0;
+    for (; i < count && (reinterpret_cast<uintptr_t>(out + i) & 15) != 0; ++i) out[i] = t[src[i]];
+    for (; i + 8 <= count; i += 8) {
+        const __m128i a =
+            _mm_set_epi32(static_cast<int>(t[src[i + 3]]), static_cast<int>(t[src[i + 2]]),
+                          static_cast<int>(t[src[i + 1]]), static_cast<int>(t[src[i + 0]]));
+        const __m128i b =
+            _mm_set_epi32(static_cast<int>(t[src[i + 7]]), static_cast<int>(t[src[i + 6]]),
+                          static_cast<int>(t[src[i + 5]]), static_cast<int>(t[src[i + 4]]));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i + 4), b);
+    }
+    for (; i < count; ++i) out[i] = t[src[i]];
+}
+#define QV_HAVE_STREAM_ROW 1
 #define QV_HAVE_AVX512_ROW 1
 
 // The same with AVX-512BW, 32 pixels a step: the table is split into the low and the high
@@ -105,7 +127,8 @@ bool CpuHasAvx512Bw() {
 // Converts rows one to one, with the fastest code this processor runs.
 class RowConverter {
 public:
-    RowConverter(const PaletteTable& table, bool allowSimd) : m_table(table) {
+    RowConverter(const PaletteTable& table, bool allowSimd, bool stream)
+        : m_table(table), m_bStream(stream) {
 #ifdef QV_HAVE_AVX512_ROW
         m_bSimd = allowSimd && CpuHasAvx512Bw();
         if (m_bSimd) MakeWordTables(table, m_words);
@@ -117,11 +140,15 @@ public:
 #ifdef QV_HAVE_AVX512_ROW
         if (m_bSimd) return ConvertRowAvx512(src, out, count, m_table, m_words);
 #endif
+#ifdef QV_HAVE_STREAM_ROW
+        if (m_bStream) return ConvertRowStream(src, out, count, m_table);
+#endif
         ConvertRowPlain(src, out, count, m_table);
     }
 
 private:
     const PaletteTable& m_table;
+    bool m_bStream = false;
     bool m_bSimd = false;
 #ifdef QV_HAVE_AVX512_ROW
     WordTables m_words;
@@ -138,90 +165,109 @@ bool HasFastFrameConversion() {
 #endif
 }
 
+namespace {
+
+// Nearest neighbour at any size: destination pixel d of a span of destSize shows source pixel
+// d * srcSize / destSize (the picture's left or top edge is d = 0).
+inline int SourceOf(int d, int srcSize, int destSize) {
+    return static_cast<int>(int64_t{d} * srcSize / destSize);
+}
+
+// Each source pixel fills k pixels of out[x0, x1), the picture's left edge being at destX;
+// the first and the last span may be cut by the clipping, the ones between are whole (and at
+// twice the size, one 64-bit store each: the general loop cost several times as much there).
+void ConvertRowWhole(const uint8_t* src, int srcWidth, uint32_t* out, int x0, int x1, int destX,
+                     int k, const PaletteTable& table) {
+    int sx = (x0 - destX) / k;
+    int x = x0;
+    if (sx < srcWidth) {
+        const uint32_t v = table[src[sx]];
+        const int end = std::min(x1, x + k - (x0 - destX) % k);
+        for (; x < end; ++x) out[x] = v;
+        ++sx;
+    }
+    const int spans = std::max(0, std::min((x1 - x) / k, srcWidth - sx));
+    if (k == 2) {
+        for (int i = 0; i < spans; ++i) {
+            const uint64_t v = uint64_t{table[src[sx + i]]} * 0x100000001u;
+            std::memcpy(out + x + 2 * i, &v, sizeof v);
+        }
+    } else if (k == 3) {
+        for (int i = 0; i < spans; ++i) {
+            const uint32_t v = table[src[sx + i]];
+            uint32_t* o = out + x + 3 * i;
+            o[0] = v;
+            o[1] = v;
+            o[2] = v;
+        }
+    } else if (k == 4) {
+        for (int i = 0; i < spans; ++i) {
+            const uint64_t v = uint64_t{table[src[sx + i]]} * 0x100000001u;
+            std::memcpy(out + x + 4 * i, &v, sizeof v);
+            std::memcpy(out + x + 4 * i + 2, &v, sizeof v);
+        }
+    } else {
+        for (int i = 0; i < spans; ++i) std::fill_n(out + x + i * k, k, table[src[sx + i]]);
+    }
+    x += spans * k;
+    sx += spans;
+    if (x < x1 && sx < srcWidth) {
+        const uint32_t v = table[src[sx]];
+        for (; x < x1; ++x) out[x] = v;
+    }
+}
+
+}  // namespace
+
 void ConvertFrame(const PlexaFrame& f, const PaletteTable& table, uint8_t* dst, int dstStride,
-                  int dstWidth, int dstHeight, bool allowSimd) {
-    if (!f.bits || f.width <= 0 || f.height <= 0 || !dst) return;
-    const int zoom = f.zoom;
-    // Destination pixel (dx, dy) of the picture shows source pixel (dx * 2, dy * 2) at zoom 0
-    // and (dx / zoom, dy / zoom) otherwise.
-    auto srcOf = [zoom](int d) { return zoom >= 1 ? d / zoom : d * 2; };
+                  int dstWidth, int dstHeight, const ConvertOptions& options) {
+    if (!f.bits || f.width <= 0 || f.height <= 0 || !dst || f.destWidth <= 0 || f.destHeight <= 0)
+        return;
     const int x0 = std::max(0, f.destX);
     const int y0 = std::max(0, f.destY);
     const int x1 = std::min(dstWidth, f.destX + f.destWidth);
     const int y1 = std::min(dstHeight, f.destY + f.destHeight);
     if (x0 >= x1 || y0 >= y1) return;
-    const RowConverter convertRow(table, allowSimd && zoom == 1);
+    const int firstRow = std::max(0, options.rows.first);
+    const int lastRow = std::min(f.height, options.rows.last);
+    if (firstRow >= lastRow) return;
+    // The same whole factor across and down takes the tight loops; anything else maps each
+    // column through a table.
+    const bool sameFactor = f.destWidth % f.width == 0 && f.destHeight % f.height == 0 &&
+                            f.destWidth / f.width == f.destHeight / f.height;
+    const int k = sameFactor ? f.destWidth / f.width : 0;
+    const RowConverter convertRow(table, options.allowSimd && k == 1, options.stream && k == 1);
+    std::vector<int> columns;
+    if (k == 0) {
+        columns.resize(static_cast<size_t>(x1 - x0));
+        for (int x = x0; x < x1; ++x) columns[x - x0] = SourceOf(x - f.destX, f.width, f.destWidth);
+    }
 
+    int lastSy = -1;
     for (int y = y0; y < y1; ++y) {
-        const int sy = srcOf(y - f.destY);
-        if (sy >= f.height) break;
+        const int sy = SourceOf(y - f.destY, f.height, f.destHeight);
+        if (sy < firstRow) continue;
+        if (sy >= lastRow) break;
         const uint8_t* src = f.bits + f.firstRowOffset + static_cast<ptrdiff_t>(sy) * f.rowStep;
         uint32_t* out = reinterpret_cast<uint32_t*>(dst + static_cast<ptrdiff_t>(y) * dstStride);
-        if (zoom == 1) {
-            const int sx0 = x0 - f.destX;
-            const int count = std::min(x1 - x0, f.width - sx0);
-            convertRow(src + sx0, out + x0, count);
-            continue;
-        }
-        if (zoom > 1 && y > y0 && srcOf(y - 1 - f.destY) == sy) {
+        if (sy == lastSy) {
             // The same source row as the line above: copy it.
             std::memcpy(out + x0, reinterpret_cast<const uint32_t*>(dst + (y - 1) * dstStride) + x0,
                         static_cast<size_t>(x1 - x0) * 4);
             continue;
         }
-        if (zoom == 0) {
-            int sx = srcOf(x0 - f.destX);
-            for (int x = x0; x < x1 && sx < f.width; ++x, sx += 2) out[x] = table[src[sx]];
-            continue;
-        }
-        // Each source pixel fills zoom pixels; the first and the last span may be cut by the
-        // clipping, the ones between are whole (and at twice the size, one 64-bit store each:
-        // the general loop cost several times as much there).
-        int sx = srcOf(x0 - f.destX);
-        int x = x0;
-        if (sx < f.width) {
-            const uint32_t v = table[src[sx]];
-            const int end = std::min(x1, x + zoom - (x0 - f.destX) % zoom);
-            for (; x < end; ++x) out[x] = v;
-            ++sx;
-        }
-        const int spans = std::max(0, std::min((x1 - x) / zoom, f.width - sx));
-        if (zoom == 2) {
-            for (int i = 0; i < spans; ++i) {
-                const uint64_t v = uint64_t{table[src[sx + i]]} * 0x100000001u;
-                std::memcpy(out + x + 2 * i, &v, sizeof v);
-            }
+        lastSy = sy;
+        if (k == 1) {
+            convertRow(src + (x0 - f.destX), out + x0, x1 - x0);
+        } else if (k > 1) {
+            ConvertRowWhole(src, f.width, out, x0, x1, f.destX, k, table);
         } else {
-            for (int i = 0; i < spans; ++i)
-                std::fill_n(out + x + i * zoom, zoom, table[src[sx + i]]);
-        }
-        x += spans * zoom;
-        sx += spans;
-        if (x < x1 && sx < f.width) {
-            const uint32_t v = table[src[sx]];
-            for (; x < x1; ++x) out[x] = v;
+            const int* c = columns.data();
+            for (int x = x0; x < x1; ++x) out[x] = table[src[c[x - x0]]];
         }
     }
-}
-
-PlexaFrame PlaceOnWindow(const PlexaFrame& frame, int windowWidth, int windowHeight) {
-    PlexaFrame placed = frame;
-    if (!frame.fullscreen || frame.targetWidth <= 0 || frame.targetHeight <= 0) return placed;
-    const int scale =
-        std::max(1, std::min(windowWidth / frame.targetWidth, windowHeight / frame.targetHeight));
-    const int left = (windowWidth - frame.targetWidth * scale) / 2;
-    const int top = (windowHeight - frame.targetHeight * scale) / 2;
-    placed.destX = left + frame.destX * scale;
-    placed.destY = top + frame.destY * scale;
-    if (frame.zoom >= 1) {
-        placed.zoom = frame.zoom * scale;
-        placed.destWidth = frame.destWidth * scale;
-        placed.destHeight = frame.destHeight * scale;
-    } else if (scale >= 2) {
-        // Half size on a screen shown at twice its size or more: whole pixels again.
-        placed.zoom = scale / 2;
-        placed.destWidth = frame.width * placed.zoom;
-        placed.destHeight = frame.height * placed.zoom;
-    }
-    return placed;
+#ifdef QV_HAVE_STREAM_ROW
+    // The streamed lines reach memory before anyone is told the frame is there.
+    if (options.stream) _mm_sfence();
+#endif
 }

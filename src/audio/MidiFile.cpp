@@ -5,8 +5,10 @@
 
 namespace {
 
-// The player counts ticks in a signed 32-bit int; keep well inside it.
-constexpr uint64_t kMaxTicks = 1u << 30;
+// The player counts ticks in a signed 32-bit int; keep well inside it. At most what one delta
+// time can say, too: dropping the events between two that are kept adds their deltas up, and
+// the sum must still fit the four bytes a delta time may have.
+constexpr uint64_t kMaxTicks = (1u << 28) - 1;
 constexpr uint32_t kDefaultTempo = 500000;  // microseconds per quarter note
 
 struct Event {

@@ -18,5 +18,6 @@ inline constexpr double kMinLoopSeconds = 0.01;
 // kept, other meta events and escapes dropped, tempo changes to zero ignored, one end of track
 // at the latest end. Nothing when the bytes are not a song that can be looped: no header, SMPTE
 // or zero time division, no track, a malformed event, a length running past the end, more ticks
-// than the player can count, or shorter than kMinLoopSeconds.
+// than the player can count or one delta time can say (2^28 - 1), or shorter
+// than kMinLoopSeconds.
 std::optional<std::vector<uint8_t>> NormalizeMidiFile(const uint8_t* data, size_t size);

@@ -2,14 +2,21 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "audio/MidiFile.h"
+#include "audio/MixLevels.h"
 #include "audio/SoundBank.h"
 #include "base/Paths.h"
 
@@ -23,104 +30,376 @@ constexpr char kGsReset[] = {0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x4
 constexpr int kGsDeviceId = 16;
 
 // SDL_mixer is one per process.
-bool g_deviceOpen = false;
+std::atomic<bool> g_deviceTaken{false};
+
+// ---- The mixer's and the synthesizer's libraries, loaded when first needed ----
+//
+// Linked to the program, they and the libraries they bring (decoders of a dozen formats, the
+// sound servers' clients, an OpenMP runtime) are loaded and bound before main, some 10 ms that
+// the first frame would wait for. Loaded here, they come in on the thread that opens the device.
+
+#define QV_MIXER_CALLS(X)   \
+    X(Mix_OpenAudioDevice)  \
+    X(Mix_QuerySpec)        \
+    X(Mix_AllocateChannels) \
+    X(Mix_CloseAudio)       \
+    X(Mix_HaltChannel)      \
+    X(Mix_FreeChunk)        \
+    X(Mix_HaltMusic)        \
+    X(Mix_FreeMusic)        \
+    X(Mix_HookMusic)        \
+    X(Mix_SetPostMix)       \
+    X(Mix_LoadWAV_RW)       \
+    X(Mix_Volume)           \
+    X(Mix_VolumeMusic)      \
+    X(Mix_PlayChannelTimed) \
+    X(Mix_LoadMUSType_RW)   \
+    X(Mix_PlayMusic)
+
+#define QV_FLUID_CALLS(X)         \
+    X(new_fluid_settings)         \
+    X(delete_fluid_settings)      \
+    X(fluid_settings_setnum)      \
+    X(fluid_settings_setint)      \
+    X(fluid_settings_setstr)      \
+    X(fluid_settings_dupstr)      \
+    X(fluid_free)                 \
+    X(new_fluid_synth)            \
+    X(delete_fluid_synth)         \
+    X(fluid_synth_sfload)         \
+    X(fluid_synth_write_s16)      \
+    X(fluid_synth_all_sounds_off) \
+    X(fluid_synth_sysex)          \
+    X(new_fluid_player)           \
+    X(delete_fluid_player)        \
+    X(fluid_player_add_mem)       \
+    X(fluid_player_set_loop)      \
+    X(fluid_player_play)          \
+    X(fluid_player_stop)          \
+    X(fluid_player_join)
+
+#define QV_DECLARE_CALL(name) decltype(&::name) name = nullptr;
+
+struct MixerCalls {
+    QV_MIXER_CALLS(QV_DECLARE_CALL)
+};
+struct FluidCalls {
+    QV_FLUID_CALLS(QV_DECLARE_CALL)
+};
+
+// Fills every call of calls from the library soname; false (with the reason) when the library
+// or one of its calls is missing.
+template <typename Calls, typename Fill>
+bool LoadLibrary(const char* soname, Calls& calls, Fill fill, std::string& error) {
+    void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = dlerror();
+        error = why ? why : std::string("cannot load ") + soname;
+        return false;
+    }
+    const char* missing = nullptr;
+    fill(calls, [&](const char* name) {
+        void* address = dlsym(handle, name);
+        if (!address && !missing) missing = name;
+        return address;
+    });
+    if (missing) {
+        error = std::string(soname) + " has no " + missing;
+        dlclose(handle);
+        return false;
+    }
+    // Kept for the life of the process: the audio thread may still be leaving a callback.
+    return true;
+}
+
+#define QV_FILL_CALL(name) calls.name = reinterpret_cast<decltype(calls.name)>(find(#name));
+
+struct Libraries {
+    MixerCalls mixer;
+    FluidCalls fluid;
+    // The OpenMP runtime FluidSynth may be built with, when it is.
+    void (*ompSetNumThreads)(int) = nullptr;
+    bool mixerLoaded = false, fluidLoaded = false;
+    std::string mixerError, fluidError;
+};
+
+const Libraries& Libs() {
+    static const Libraries libs = [] {
+        Libraries l;
+        l.mixerLoaded = LoadLibrary(
+            QV_SDL2_MIXER_SONAME, l.mixer,
+            [](MixerCalls& calls, auto find) { QV_MIXER_CALLS(QV_FILL_CALL) }, l.mixerError);
+        l.fluidLoaded = LoadLibrary(
+            QV_FLUIDSYNTH_SONAME, l.fluid,
+            [](FluidCalls& calls, auto find) { QV_FLUID_CALLS(QV_FILL_CALL) }, l.fluidError);
+        if (l.fluidLoaded)
+            if (void* handle = dlopen(QV_FLUIDSYNTH_SONAME, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD))
+                l.ompSetNumThreads =
+                    reinterpret_cast<void (*)(int)>(dlsym(handle, "omp_set_num_threads"));
+        return l;
+    }();
+    return libs;
+}
+
+// The prepared backend, until the game takes it over.
+std::mutex g_preparedLock;
+std::unique_ptr<CSdlSoundBackend> g_prepared;
 
 }  // namespace
 
 struct CSdlSoundBackend::Impl {
     SdlSoundOptions options;
+    const MixerCalls* mix = nullptr;
+    const FluidCalls* fl = nullptr;
+
+    // Everything below is shared with the loading threads and taken under this lock. The audio
+    // thread's callbacks never take it.
+    mutable std::mutex lock;
+    mutable std::condition_variable changed;
+    enum class Stage { Working, Done, Failed };
+    Stage device = Stage::Working;
+    std::string deviceError;
     int frequency = 0;
-    std::vector<Mix_Chunk*> samples;  // handle h is samples[h - 1]
+
+    struct Sample {
+        std::vector<uint8_t> bytes;  // until decoded
+        Mix_Chunk* chunk = nullptr;
+        bool decoded = false;
+    };
+    std::vector<Sample> samples;  // handle h is samples[h - 1]
+    bool decoding = false;
+    std::thread decoder;
+
     // Wave music streams from its bytes; forms the streaming decoder lacks (ADPCM) are decoded
     // whole and loop on a channel of their own.
     std::vector<uint8_t> musicBytes;
     Mix_Music* music = nullptr;
     Mix_Chunk* musicChunk = nullptr;
 
-    bool synthTried = false;
+    Stage synthStage = Stage::Working;
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
     fluid_player_t* player = nullptr;
     std::string soundFont;
+    // What to say about the soundfont the first time MIDI is asked for.
+    std::string fontNotice;
+    bool fontNoticeShown = false;
+    // A song asked for while the soundfont loads.
+    std::optional<std::vector<uint8_t>> pendingSong;
+
+    std::thread loader;
 
     ~Impl() {
-        StopMusic();
-        if (synth) delete_fluid_synth(synth);
-        if (settings) delete_fluid_settings(settings);
-        Mix_HaltChannel(-1);
-        for (Mix_Chunk* c : samples)
-            if (c) Mix_FreeChunk(c);
-        Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        g_deviceOpen = false;
+        if (loader.joinable()) loader.join();
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            changed.wait(hold, [this] { return !decoding; });
+        }
+        if (decoder.joinable()) decoder.join();
+        if (device == Stage::Done) {
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                StopMusic();
+            }
+            if (synth) fl->delete_fluid_synth(synth);
+            if (settings) fl->delete_fluid_settings(settings);
+            mix->Mix_SetPostMix(nullptr, nullptr);
+            mix->Mix_HaltChannel(-1);
+            for (Sample& s : samples)
+                if (s.chunk) mix->Mix_FreeChunk(s.chunk);
+            mix->Mix_CloseAudio();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+        g_deviceTaken = false;
     }
 
-    // Runs on SDL's audio thread. The player advances with the samples rendered here (timing
-    // source "sample"), so MIDI never drifts from the mixer and stops the moment it is unhooked.
+    // ---- On the loading thread ----
+
+    void Load() {
+        OpenDevice();
+        if (device == Stage::Done) LoadSynth();
+    }
+
+    void OpenDevice() {
+        std::string why;
+        bool open = false;
+        const Libraries& libs = Libs();
+        if (!libs.mixerLoaded) {
+            why = libs.mixerError;
+        } else {
+            // A game window owns Ctrl+C and the close box; SDL must not catch the signals.
+            SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+                why = SDL_GetError();
+            } else if (libs.mixer.Mix_OpenAudioDevice(options.frequency, AUDIO_S16SYS, 2,
+                                                      options.bufferFrames, nullptr,
+                                                      SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) != 0) {
+                // Signed 16-bit stereo is what the MIDI hook renders and the limiter reads;
+                // only the rate may follow the device.
+                why = SDL_GetError();
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            } else {
+                open = true;
+            }
+        }
+        int rate = 0;
+        if (open) {
+            Uint16 format = 0;
+            int channels = 0;
+            libs.mixer.Mix_QuerySpec(&rate, &format, &channels);
+            libs.mixer.Mix_AllocateChannels(kEffectChannelCount + 1);
+            libs.mixer.Mix_SetPostMix(&Impl::Master, nullptr);
+        }
+        std::lock_guard<std::mutex> hold(lock);
+        mix = open ? &libs.mixer : nullptr;
+        frequency = rate;
+        device = open ? Stage::Done : Stage::Failed;
+        deviceError = why;
+        if (!open) synthStage = Stage::Failed;
+        changed.notify_all();
+    }
+
+    void LoadSynth() {
+        const Libraries& libs = Libs();
+        fluid_settings_t* s = nullptr;
+        fluid_synth_t* y = nullptr;
+        std::string font, notice;
+        if (!libs.fluidLoaded) {
+            notice = "quillorvane: cannot load the MIDI synthesizer (" + libs.fluidError +
+                     "); MIDI music stays silent\n";
+        } else if ((s = libs.fluid.new_fluid_settings())) {
+            libs.fluid.fluid_settings_setnum(s, "synth.sample-rate", frequency);
+            libs.fluid.fluid_settings_setnum(s, "synth.gain", kMidiGain);
+            libs.fluid.fluid_settings_setint(s, "synth.device-id", kGsDeviceId);
+            libs.fluid.fluid_settings_setstr(s, "player.timing-source", "sample");
+            y = libs.fluid.new_fluid_synth(s);
+        }
+        if (y) {
+            // FluidSynth reads a soundfont's samples with as many threads as there are cores;
+            // they spin for a while before they sleep. One thread loads TimGM6mb in less than
+            // half the time (17 ms against 40 on 15 cores) at a twentieth of the processor time,
+            // and leaves the cores to the frames being drawn meanwhile. Only this thread's
+            // parallel work is affected.
+            if (libs.ompSetNumThreads) libs.ompSetNumThreads(1);
+            std::vector<std::string> candidates =
+                options.soundFonts.empty() ? DefaultSoundFontCandidates() : options.soundFonts;
+            for (const std::string& f : candidates) {
+                if (IsExistingFile(f) &&
+                    libs.fluid.fluid_synth_sfload(y, f.c_str(), 1) != FLUID_FAILED) {
+                    font = f;
+                    break;
+                }
+            }
+            const char* asked = std::getenv("QUILLORVANE_SOUNDFONT");
+            if (options.soundFonts.empty() && asked && *asked && font != asked && !font.empty())
+                notice = std::string("quillorvane: cannot load the soundfont ") + asked +
+                         "; using " + font + "\n";
+            if (font.empty()) {
+                notice =
+                    "quillorvane: no General MIDI soundfont found (set QUILLORVANE_SOUNDFONT "
+                    "to an .sf2 file); MIDI music stays silent\n";
+                libs.fluid.delete_fluid_synth(y);
+                y = nullptr;
+            }
+        }
+        std::lock_guard<std::mutex> hold(lock);
+        fl = libs.fluidLoaded ? &libs.fluid : nullptr;
+        settings = s;
+        synth = y;
+        soundFont = font;
+        fontNotice = notice;
+        synthStage = y ? Stage::Done : Stage::Failed;
+        if (pendingSong) {
+            ShowFontNotice();
+            if (synth) StartSong(*pendingSong);
+            pendingSong.reset();
+        }
+        changed.notify_all();
+    }
+
+    // ---- On the decoding thread ----
+
+    void Decode() {
+        std::unique_lock<std::mutex> hold(lock);
+        for (;;) {
+            auto next = std::find_if(samples.begin(), samples.end(),
+                                     [](const Sample& s) { return !s.decoded; });
+            if (next == samples.end()) break;
+            const size_t index = static_cast<size_t>(next - samples.begin());
+            std::vector<uint8_t> bytes = std::move(next->bytes);
+            hold.unlock();
+            Mix_Chunk* chunk = nullptr;
+            if (SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())))
+                chunk = mix->Mix_LoadWAV_RW(rw, 1);
+            hold.lock();
+            samples[index].chunk = chunk;
+            samples[index].decoded = true;
+            changed.notify_all();
+        }
+        decoding = false;
+        changed.notify_all();
+    }
+
+    // ---- On SDL's audio thread ----
+
+    // The player advances with the samples rendered here (timing source "sample"), so MIDI
+    // never drifts from the mixer and stops the moment it is unhooked.
     static void MusicHook(void* self, Uint8* stream, int len) {
         auto* m = static_cast<Impl*>(self);
-        fluid_synth_write_s16(m->synth, len / 4, stream, 0, 2, stream, 1, 2);
+        m->fl->fluid_synth_write_s16(m->synth, len / 4, stream, 0, 2, stream, 1, 2);
+    }
+
+    // Everything mixed, just before it goes to the device.
+    static void Master(void*, Uint8* stream, int len) {
+        SoftLimitSamples(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / 2);
+    }
+
+    // ---- Under the lock ----
+
+    void ShowFontNotice() {
+        if (fontNoticeShown || fontNotice.empty()) return;
+        fontNoticeShown = true;
+        std::fputs(fontNotice.c_str(), stderr);
+    }
+
+    void StartSong(const std::vector<uint8_t>& song) {
+        fl->fluid_synth_sysex(synth, kGsReset, sizeof kGsReset, nullptr, nullptr, nullptr, 0);
+        player = fl->new_fluid_player(synth);
+        if (!player) return;
+        if (fl->fluid_player_add_mem(player, song.data(), song.size()) != FLUID_OK ||
+            fl->fluid_player_set_loop(player, -1) != FLUID_OK ||
+            fl->fluid_player_play(player) != FLUID_OK) {
+            fl->delete_fluid_player(player);
+            player = nullptr;
+            return;
+        }
+        mix->Mix_HookMusic(&Impl::MusicHook, this);
     }
 
     void StopMusic() {
+        pendingSong.reset();
         if (music) {
-            Mix_HaltMusic();
-            Mix_FreeMusic(music);
+            mix->Mix_HaltMusic();
+            mix->Mix_FreeMusic(music);
             music = nullptr;
         }
         musicBytes.clear();
         musicBytes.shrink_to_fit();
-        Mix_HaltChannel(kMusicVoiceChannel);
+        mix->Mix_HaltChannel(kMusicVoiceChannel);
         if (musicChunk) {
-            Mix_FreeChunk(musicChunk);
+            mix->Mix_FreeChunk(musicChunk);
             musicChunk = nullptr;
         }
         // Unhooking takes the mixer's lock, so once it returns the hook is not running and the
         // player can go.
-        Mix_HookMusic(nullptr, nullptr);
+        mix->Mix_HookMusic(nullptr, nullptr);
         if (player) {
-            fluid_player_stop(player);
-            fluid_player_join(player);
-            delete_fluid_player(player);
+            fl->fluid_player_stop(player);
+            fl->fluid_player_join(player);
+            fl->delete_fluid_player(player);
             player = nullptr;
         }
-        if (synth) fluid_synth_all_sounds_off(synth, -1);
-    }
-
-    bool EnsureSynth() {
-        if (synthTried) return synth != nullptr;
-        synthTried = true;
-        settings = new_fluid_settings();
-        if (!settings) return false;
-        fluid_settings_setnum(settings, "synth.sample-rate", frequency);
-        fluid_settings_setint(settings, "synth.device-id", kGsDeviceId);
-        fluid_settings_setstr(settings, "player.timing-source", "sample");
-        synth = new_fluid_synth(settings);
-        if (!synth) return false;
-
-        std::vector<std::string> candidates =
-            options.soundFonts.empty() ? DefaultSoundFontCandidates() : options.soundFonts;
-        for (const std::string& font : candidates) {
-            if (IsExistingFile(font) &&
-                fluid_synth_sfload(synth, font.c_str(), 1) != FLUID_FAILED) {
-                soundFont = font;
-                break;
-            }
-        }
-        const char* asked = std::getenv("QUILLORVANE_SOUNDFONT");
-        if (options.soundFonts.empty() && asked && *asked && soundFont != asked &&
-            !soundFont.empty())
-            std::fprintf(stderr, "quillorvane: cannot load the soundfont %s; using %s\n", asked,
-                         soundFont.c_str());
-        if (soundFont.empty()) {
-            std::fprintf(stderr,
-                         "quillorvane: no General MIDI soundfont found (set QUILLORVANE_SOUNDFONT "
-                         "to an .sf2 file); MIDI music stays silent\n");
-            delete_fluid_synth(synth);
-            synth = nullptr;
-            return false;
-        }
-        return true;
+        if (synth) fl->fluid_synth_all_sounds_off(synth, -1);
     }
 };
 
@@ -133,123 +412,177 @@ std::vector<std::string> DefaultSoundFontCandidates() {
         fonts.push_back(f);
     };
     if (const char* env = std::getenv("QUILLORVANE_SOUNDFONT")) add(env);
-    if (fluid_settings_t* s = new_fluid_settings()) {
-        char* def = nullptr;
-        if (fluid_settings_dupstr(s, "synth.default-soundfont", &def) == FLUID_OK && def) {
-            add(def);
-            fluid_free(def);
+    const Libraries& libs = Libs();
+    if (libs.fluidLoaded) {
+        if (fluid_settings_t* s = libs.fluid.new_fluid_settings()) {
+            char* def = nullptr;
+            if (libs.fluid.fluid_settings_dupstr(s, "synth.default-soundfont", &def) == FLUID_OK &&
+                def) {
+                add(def);
+                libs.fluid.fluid_free(def);
+            }
+            libs.fluid.delete_fluid_settings(s);
         }
-        delete_fluid_settings(s);
     }
     add(kDebianSoundFont);
     return fonts;
 }
 
-std::unique_ptr<CSdlSoundBackend> CSdlSoundBackend::Open(const SdlSoundOptions& options,
-                                                         std::string* error) {
-    auto fail = [error](const std::string& why) {
-        if (error) *error = why;
+std::unique_ptr<CSdlSoundBackend> CSdlSoundBackend::Start(const SdlSoundOptions& options,
+                                                          std::string* error) {
+    if (g_deviceTaken.exchange(true)) {
+        if (error) *error = "the audio device is already open";
         return nullptr;
-    };
-    if (g_deviceOpen) return fail("the audio device is already open");
-    // A game window owns Ctrl+C and the close box; SDL must not catch the signals.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(SDL_GetError());
-    // Signed 16-bit stereo is what the MIDI hook renders; only the rate may follow the device.
-    if (Mix_OpenAudioDevice(options.frequency, AUDIO_S16SYS, 2, options.bufferFrames, nullptr,
-                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) != 0) {
-        std::string why = Mix_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return fail(why);
     }
-    g_deviceOpen = true;
     auto impl = std::make_unique<Impl>();
     impl->options = options;
-    Uint16 format = 0;
-    int channels = 0;
-    Mix_QuerySpec(&impl->frequency, &format, &channels);
-    Mix_AllocateChannels(kEffectChannelCount + 1);
+    Impl* raw = impl.get();
+    raw->loader = std::thread([raw] {
+        raw->Load();
+        // SDL keeps its error texts per thread and frees them only for threads of its own.
+        SDL_TLSCleanup();
+    });
     return std::unique_ptr<CSdlSoundBackend>(new CSdlSoundBackend(std::move(impl)));
+}
+
+std::unique_ptr<CSdlSoundBackend> CSdlSoundBackend::Open(const SdlSoundOptions& options,
+                                                         std::string* error) {
+    auto backend = Start(options, error);
+    if (backend && !backend->WaitForDevice(error)) backend.reset();
+    return backend;
 }
 
 CSdlSoundBackend::CSdlSoundBackend(std::unique_ptr<Impl> impl) : m(std::move(impl)) {}
 
 CSdlSoundBackend::~CSdlSoundBackend() = default;
 
+bool CSdlSoundBackend::WaitForDevice(std::string* error) {
+    std::unique_lock<std::mutex> hold(m->lock);
+    m->changed.wait(hold, [this] { return m->device != Impl::Stage::Working; });
+    if (m->device == Impl::Stage::Failed && error) *error = m->deviceError;
+    return m->device == Impl::Stage::Done;
+}
+
 int CSdlSoundBackend::LoadSample(const std::string&, const std::vector<uint8_t>& bytes) {
     if (bytes.empty()) return 0;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!rw) return 0;
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
-    if (!chunk) return 0;
-    m->samples.push_back(chunk);
+    std::lock_guard<std::mutex> hold(m->lock);
+    if (m->device != Impl::Stage::Done) return 0;
+    m->samples.push_back({bytes, nullptr, false});
+    if (!m->decoding) {
+        // A decoder that has finished is only leaving; it takes the lock no more.
+        if (m->decoder.joinable()) m->decoder.join();
+        m->decoding = true;
+        m->decoder = std::thread([impl = m.get()] {
+            impl->Decode();
+            SDL_TLSCleanup();
+        });
+    }
     return static_cast<int>(m->samples.size());
 }
 
 void CSdlSoundBackend::PlayOnChannel(int channel, int sample, double gain) {
     if (channel < 0 || channel >= kEffectChannelCount) return;
-    Mix_HaltChannel(channel);
+    std::unique_lock<std::mutex> hold(m->lock);
+    if (m->device != Impl::Stage::Done) return;
+    m->mix->Mix_HaltChannel(channel);
     if (sample < 1 || sample > static_cast<int>(m->samples.size())) return;
-    Mix_Volume(channel, static_cast<int>(std::lround(std::clamp(gain, 0.0, 1.0) * MIX_MAX_VOLUME)));
-    Mix_PlayChannel(channel, m->samples[sample - 1], 0);
+    Impl::Sample& s = m->samples[sample - 1];
+    m->changed.wait(hold, [&s] { return s.decoded; });
+    if (!s.chunk) return;
+    const double level = std::clamp(gain, 0.0, 1.0) * kEffectsLevel;
+    m->mix->Mix_Volume(channel, static_cast<int>(std::lround(level * MIX_MAX_VOLUME)));
+    m->mix->Mix_PlayChannelTimed(channel, s.chunk, 0, -1);
 }
 
 void CSdlSoundBackend::StopChannel(int channel) {
-    if (channel >= 0 && channel < kEffectChannelCount) Mix_HaltChannel(channel);
+    if (channel < 0 || channel >= kEffectChannelCount) return;
+    std::lock_guard<std::mutex> hold(m->lock);
+    if (m->device == Impl::Stage::Done) m->mix->Mix_HaltChannel(channel);
 }
 
 void CSdlSoundBackend::PlayWaveMusic(const std::string&, std::vector<uint8_t> bytes) {
+    std::lock_guard<std::mutex> hold(m->lock);
+    if (m->device != Impl::Stage::Done) return;
     m->StopMusic();
     if (bytes.empty()) return;
+    const MixerCalls* mix = m->mix;
+    const int level = static_cast<int>(std::lround(kWaveMusicLevel * MIX_MAX_VOLUME));
     m->musicBytes = std::move(bytes);
     const auto size = static_cast<int>(m->musicBytes.size());
     if (SDL_RWops* rw = SDL_RWFromConstMem(m->musicBytes.data(), size)) {
-        m->music = Mix_LoadMUSType_RW(rw, MUS_WAV, 1);
-        if (m->music && Mix_PlayMusic(m->music, -1) == 0) return;
-        if (m->music) Mix_FreeMusic(m->music);
+        m->music = mix->Mix_LoadMUSType_RW(rw, MUS_WAV, 1);
+        if (m->music) {
+            mix->Mix_VolumeMusic(level);
+            if (mix->Mix_PlayMusic(m->music, -1) == 0) return;
+            mix->Mix_FreeMusic(m->music);
+        }
         m->music = nullptr;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(m->musicBytes.data(), size);
-    if (rw) m->musicChunk = Mix_LoadWAV_RW(rw, 1);
+    if (rw) m->musicChunk = mix->Mix_LoadWAV_RW(rw, 1);
     m->musicBytes.clear();
     if (!m->musicChunk) return;
-    Mix_Volume(kMusicVoiceChannel, MIX_MAX_VOLUME);
-    Mix_PlayChannel(kMusicVoiceChannel, m->musicChunk, -1);
+    mix->Mix_Volume(kMusicVoiceChannel, level);
+    mix->Mix_PlayChannelTimed(kMusicVoiceChannel, m->musicChunk, -1, -1);
 }
 
 void CSdlSoundBackend::PlayMidi(const std::string&, std::vector<uint8_t> bytes) {
+    std::lock_guard<std::mutex> hold(m->lock);
+    if (m->device != Impl::Stage::Done) return;
     m->StopMusic();
     // Only a song the player is sure to read, and that lasts, is safe to loop.
     std::optional<std::vector<uint8_t>> song = NormalizeMidiFile(bytes.data(), bytes.size());
-    if (!song || !m->EnsureSynth()) return;
-    fluid_synth_sysex(m->synth, kGsReset, sizeof kGsReset, nullptr, nullptr, nullptr, 0);
-    m->player = new_fluid_player(m->synth);
-    if (!m->player) return;
-    if (fluid_player_add_mem(m->player, song->data(), song->size()) != FLUID_OK ||
-        fluid_player_set_loop(m->player, -1) != FLUID_OK ||
-        fluid_player_play(m->player) != FLUID_OK) {
-        delete_fluid_player(m->player);
-        m->player = nullptr;
-        return;
+    if (!song) return;
+    switch (m->synthStage) {
+        case Impl::Stage::Working:
+            m->pendingSong = std::move(song);
+            break;
+        case Impl::Stage::Done:
+            m->ShowFontNotice();
+            m->StartSong(*song);
+            break;
+        case Impl::Stage::Failed:
+            m->ShowFontNotice();
+            break;
     }
-    Mix_HookMusic(&Impl::MusicHook, m.get());
 }
 
 void CSdlSoundBackend::StopMusic() {
-    m->StopMusic();
+    std::lock_guard<std::mutex> hold(m->lock);
+    if (m->device == Impl::Stage::Done) m->StopMusic();
 }
 
 std::string CSdlSoundBackend::GetSoundFont() const {
+    std::unique_lock<std::mutex> hold(m->lock);
+    m->changed.wait(hold, [this] { return m->synthStage != Impl::Stage::Working; });
     return m->soundFont;
 }
 
 int CSdlSoundBackend::GetFrequency() const {
+    std::lock_guard<std::mutex> hold(m->lock);
     return m->frequency;
 }
 
+void PrepareSystemSoundBackend() {
+    std::lock_guard<std::mutex> hold(g_preparedLock);
+    if (!g_prepared) g_prepared = CSdlSoundBackend::Start();
+}
+
+void DiscardPreparedSystemSoundBackend() {
+    std::unique_ptr<CSdlSoundBackend> unused;
+    std::lock_guard<std::mutex> hold(g_preparedLock);
+    unused = std::move(g_prepared);
+}
+
 std::unique_ptr<ISoundBackend> CreateSystemSoundBackend() {
+    std::unique_ptr<CSdlSoundBackend> backend;
+    {
+        std::lock_guard<std::mutex> hold(g_preparedLock);
+        backend = std::move(g_prepared);
+    }
     std::string why;
-    if (auto backend = CSdlSoundBackend::Open({}, &why)) return backend;
+    if (!backend) backend = CSdlSoundBackend::Start({}, &why);
+    if (backend && backend->WaitForDevice(&why)) return backend;
     std::fprintf(stderr, "quillorvane: no audio output (%s); playing without sound\n", why.c_str());
     return std::make_unique<CNullSoundBackend>();
 }

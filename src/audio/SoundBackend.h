@@ -15,8 +15,9 @@ public:
 
     // Decodes a wave file's bytes into a sample that any number of channels may play. name is
     // the file it came from (for messages and tests); bytes are empty when the file is missing.
-    // Returns a handle, or 0 when the bytes give nothing playable. Samples live as long as the
-    // backend.
+    // Returns a handle, or 0 when the bytes give nothing playable; a backend that decodes later
+    // returns a handle at once, and one whose bytes turn out unplayable plays nothing. Samples
+    // live as long as the backend.
     virtual int LoadSample(const std::string& name, const std::vector<uint8_t>& bytes) = 0;
     // Stops the channel, then plays the sample on it from the start, once, at gain (0..1).
     // Sample 0 only stops the channel.
@@ -49,4 +50,12 @@ double VolumeToGain(int volume);
 
 // The machine's audio device through SDL_mixer, with MIDI rendered by FluidSynth. When no device
 // can be opened this says so once on standard error and returns a backend that plays nothing.
+// Takes over the backend PrepareSystemSoundBackend started, if any; otherwise starts one and
+// waits for its device.
 std::unique_ptr<ISoundBackend> CreateSystemSoundBackend();
+// Starts the machine's audio backend (device, soundfont; see SdlSoundBackend.h) on threads of
+// its own and keeps it for CreateSystemSoundBackend, so that none of its loading waits in the
+// way of the first frames. Call it once, as early as the program knows it will play.
+void PrepareSystemSoundBackend();
+// Ends a prepared backend that nothing took over (the game was never set up).
+void DiscardPreparedSystemSoundBackend();

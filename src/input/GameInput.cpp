@@ -1,15 +1,16 @@
 #include "input/GameInput.h"
 
-const std::array<ButtonKeys, 4> kButtonKeys = {{
-    // cursor left, numeric pad 4, Z
-    {BTN_LEFT, {0xCB, 0x4B, 0x2C}, CJoystickReader::kLeft},
-    // cursor right, numeric pad 6, C
-    {BTN_RIGHT, {0xCD, 0x4D, 0x2E}, CJoystickReader::kRight},
-    // cursor up and down, numeric pad 5 and 8, space, both Ctrls, Enter, numeric pad Enter
-    {BTN_FIRE, {0xC8, 0xD0, 0x4C, 0x48, 0x39, 0x9D, 0x1D, 0x1C, 0x9C}, CJoystickReader::kButton1},
-    // Escape, numeric pad 0, both Shifts
-    {BTN_CANCEL, {0x01, 0x52, 0x2A, 0x36}, CJoystickReader::kButton2},
-}};
+#include <filesystem>
+#include <system_error>
+
+#include "input/InputTrace.h"
+
+namespace {
+// A pad without a mapping: its stick's left and right and its first two buttons.
+constexpr std::array<int, 4> kRawJoystickKeys = {CJoystickReader::kLeft, CJoystickReader::kRight,
+                                                 CJoystickReader::kButton1,
+                                                 CJoystickReader::kButton2};
+}  // namespace
 
 void CKeyboardReader::Update() {
     if (!m_pTable) return;
@@ -34,7 +35,8 @@ bool CKeyboardReader::IsJustPressed(int key) const {
 CGameInput::CGameInput(const CKeyTable* keys, std::unique_ptr<IJoystickDevice> joystick)
     : m_keyboard(keys),
       m_pJoystickDevice(std::move(joystick)),
-      m_joystick(m_pJoystickDevice.get()) {}
+      m_joystick(m_pJoystickDevice.get()),
+      m_pads(m_pJoystickDevice.get()) {}
 
 CGameInput::~CGameInput() = default;
 
@@ -45,18 +47,27 @@ ButtonState CGameInput::ReadInput() {
     } else {
         if (m_bKeyboardOn) {
             m_keyboard.Update();
-            for (const ButtonKeys& b : kButtonKeys) {
-                for (uint8_t key : b.scanCodes) {
-                    if (m_keyboard.IsDown(key)) s.held |= b.button;
-                    if (m_keyboard.IsJustPressed(key)) s.pressed |= b.button;
+            for (GameButton b : kGameButtons) {
+                for (uint8_t key : m_bindings.GetKeys(b)) {
+                    if (m_keyboard.IsDown(key)) s.held |= ButtonBit(b);
+                    if (m_keyboard.IsJustPressed(key)) s.pressed |= ButtonBit(b);
                 }
             }
         }
         if (m_bJoystickOn) {
-            m_joystick.Update();
-            for (const ButtonKeys& b : kButtonKeys) {
-                if (m_joystick.IsDown(b.joystickKey)) s.held |= b.button;
-                if (m_joystick.IsJustPressed(b.joystickKey)) s.pressed |= b.button;
+            // Pads keep working in the background, but the game must not see them there.
+            const bool active = m_keyboard.IsWindowActive();
+            if (m_pJoystickDevice) m_pJoystickDevice->Refresh();
+            m_joystick.Update(active);
+            m_pads.Update(active);
+            for (GameButton b : kGameButtons) {
+                const int key = kRawJoystickKeys[static_cast<size_t>(b)];
+                if (m_joystick.IsDown(key)) s.held |= ButtonBit(b);
+                if (m_joystick.IsJustPressed(key)) s.pressed |= ButtonBit(b);
+                for (uint8_t input : m_bindings.GetPadInputs(b)) {
+                    if (m_pads.IsDown(input)) s.held |= ButtonBit(b);
+                    if (m_pads.IsJustPressed(input)) s.pressed |= ButtonBit(b);
+                }
             }
         }
     }
@@ -64,4 +75,22 @@ ButtonState CGameInput::ReadInput() {
     s.pressed &= 0xFF;
     if (m_pObserver) m_pObserver->OnPoll(s);
     return s;
+}
+
+int CGameInput::LoadPadMappings(const std::string& configFolder) {
+    if (!m_pJoystickDevice || configFolder.empty()) return 0;
+    const std::filesystem::path path = std::filesystem::path(configFolder) / "gamecontrollerdb.txt";
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return 0;
+    const int added = m_pJoystickDevice->AddPadMappings(path.string());
+    if (added < 0)
+        InputTrace("pad: cannot read the mappings of " + path.string());
+    else
+        InputTrace("pad: " + std::to_string(added) + " mappings from " + path.string());
+    return added;
+}
+
+uint32_t CGameInput::PeekPadInputs() {
+    if (m_pJoystickDevice) m_pJoystickDevice->Refresh();
+    return m_pads.Peek();
 }

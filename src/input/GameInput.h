@@ -1,35 +1,24 @@
 #pragma once
-// The game's four buttons, read once per scene tick from the keyboard and the joystick (or from
-// a recording): the buttons held now and the buttons that went down since the previous poll.
+// The game's four buttons, read once per scene tick from the keyboard and the pads (or from a
+// recording): the buttons held now and the buttons that went down since the previous poll.
+// Which keys and pad inputs make which button is the bindings' business (InputBindings.h).
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "input/InputBindings.h"
 #include "input/Joystick.h"
 #include "input/KeyTable.h"
-
-// Button bits; 0x01 and 0x02 are never set.
-inline constexpr int BTN_LEFT = 0x04;
-inline constexpr int BTN_RIGHT = 0x08;
-inline constexpr int BTN_FIRE = 0x10;
-inline constexpr int BTN_CANCEL = 0x20;
 
 struct ButtonState {
     int held = 0;
     int pressed = 0;
     friend bool operator==(const ButtonState&, const ButtonState&) = default;
 };
-
-struct ButtonKeys {
-    int button;
-    std::vector<uint8_t> scanCodes;  // DirectInput scan codes
-    int joystickKey;                 // CJoystickReader key
-};
-// Which keys and which joystick key make each button.
-extern const std::array<ButtonKeys, 4> kButtonKeys;
 
 // The kit's keyboard reader over a key table: two 256-byte buffers, flipped on every update.
 class CKeyboardReader {
@@ -39,6 +28,8 @@ public:
     void Update();
     bool IsDown(int key) const;
     bool IsJustPressed(int key) const;
+    // Whether the window that fills the table is the active one (true without a table).
+    bool IsWindowActive() const { return !m_pTable || m_pTable->HasFocus(); }
 
 private:
     const CKeyTable* m_pTable;
@@ -80,7 +71,7 @@ public:
 
 class CGameInput {
 public:
-    // keys may be null (no keyboard), joystick too (no joystick).
+    // keys may be null (no keyboard), joystick too (no pads).
     CGameInput(const CKeyTable* keys, std::unique_ptr<IJoystickDevice> joystick);
     virtual ~CGameInput();
     CGameInput(const CGameInput&) = delete;
@@ -88,8 +79,27 @@ public:
 
     // One poll: updates each enabled device and collects its buttons. A button is pressed when
     // any of its keys went down since that device's previous poll, even if another of its keys
-    // was already held. With a replay set, its next poll is returned and the devices rest.
+    // was already held. Game controllers give their bound inputs, every pad at once; a pad
+    // without a mapping gives its stick's left and right and its buttons 1 (fire) and 2
+    // (cancel). While the key table says the window is in the background, keys and pads alike
+    // read as up. With a replay set, its next poll is returned and the devices rest.
     virtual ButtonState ReadInput();
+
+    // The keys and pad inputs of each button; they count from the next poll on. How the
+    // application reads them from its settings and writes them back: InputBindings.h.
+    void SetBindings(const CInputBindings& bindings) { m_bindings = bindings; }
+    const CInputBindings& GetBindings() const { return m_bindings; }
+
+    // Adds the controller layouts of configFolder/gamecontrollerdb.txt, when there is one, to
+    // SDL's own and those of SDL_GAMECONTROLLERCONFIG; a pad plugged in already that it covers
+    // is read as a controller from the next poll on. Returns the number of layouts added: 0
+    // without a file, -1 for a file that cannot be read (both said in the trace).
+    int LoadPadMappings(const std::string& configFolder);
+
+    // The controller inputs held on any pad now (bit i for PadInput i), read straight from the
+    // pads whatever the window's state and without disturbing the polls: for a dialog that
+    // waits for the player to press the pad button to bind.
+    uint32_t PeekPadInputs();
 
     // Switching a device off stops its updates, so its state freezes until it is back on.
     bool IsKeyboardEnabled() const { return m_bKeyboardOn; }
@@ -113,6 +123,8 @@ private:
     CKeyboardReader m_keyboard;
     std::unique_ptr<IJoystickDevice> m_pJoystickDevice;
     CJoystickReader m_joystick;
+    CPadReader m_pads;
+    CInputBindings m_bindings;
     bool m_bKeyboardOn = true;
     bool m_bJoystickOn = true;
     std::unique_ptr<IInputReplay> m_pReplay;

@@ -1,11 +1,89 @@
 #include "input/Joystick.h"
 
+#include <cctype>
+
 namespace {
+
 uint32_t Third(uint32_t near, uint32_t far) {
     // 64-bit so that ranges near the top of 32 bits cannot wrap.
     return static_cast<uint32_t>((2 * static_cast<uint64_t>(near) + far) / 3);
 }
+
+// A controller axis shifted to 0..65535 is thrown beyond its outer thirds when below the low
+// mark or above the high one, the marks the raw joystick gets for the same range.
+const uint32_t kAxisLow = Third(0, 65535);
+const uint32_t kAxisHigh = Third(65535, 0);
+
+constexpr const char* kPadInputNames[kPadInputCount] = {
+    "a",
+    "b",
+    "x",
+    "y",
+    "back",
+    "guide",
+    "start",
+    "leftstick",
+    "rightstick",
+    "leftshoulder",
+    "rightshoulder",
+    "dpup",
+    "dpdown",
+    "dpleft",
+    "dpright",
+    "misc1",
+    "paddle1",
+    "paddle2",
+    "paddle3",
+    "paddle4",
+    "touchpad",
+    "-leftx",
+    "+leftx",
+    "-lefty",
+    "+lefty",
+    "-rightx",
+    "+rightx",
+    "-righty",
+    "+righty",
+    "lefttrigger",
+    "righttrigger",
+};
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
 }  // namespace
+
+std::string_view PadInputName(int input) {
+    if (input < 0 || input >= kPadInputCount) return {};
+    return kPadInputNames[input];
+}
+
+int PadInputFromName(std::string_view name) {
+    for (int i = 0; i < kPadInputCount; ++i)
+        if (SameName(name, kPadInputNames[i])) return i;
+    return -1;
+}
+
+uint32_t PadInputsOf(const PadReading& reading) {
+    uint32_t bits = reading.buttons & ((1u << kPadButtonCount) - 1);
+    for (int axis = PadReading::kLeftX; axis <= PadReading::kRightY; ++axis) {
+        const uint32_t at = static_cast<uint32_t>(reading.axes[axis] + 32768);
+        const int minus = kPadLeftXMinus + 2 * axis;
+        if (at < kAxisLow) bits |= 1u << minus;
+        if (at > kAxisHigh) bits |= 1u << (minus + 1);
+    }
+    for (int trigger : {PadReading::kLeftTrigger, PadReading::kRightTrigger}) {
+        const uint32_t at = static_cast<uint32_t>(reading.axes[trigger] + 32768);
+        if (at > kAxisHigh) bits |= 1u << (kPadLeftTrigger + trigger - PadReading::kLeftTrigger);
+    }
+    return bits;
+}
 
 CJoystickReader::CJoystickReader(IJoystickDevice* device) : m_pDevice(device) {
     Acquire();
@@ -43,9 +121,8 @@ void CJoystickReader::Lose() {
     m_nTriedCount = -1;
 }
 
-void CJoystickReader::Update() {
+void CJoystickReader::Update(bool active) {
     if (!m_pDevice) return;
-    m_pDevice->Refresh();
     if (!m_bAvailable) {
         // Look again when pads come or go, and now and then for one that would not answer.
         if (m_pDevice->GetDeviceCount() == m_nTriedCount && ++m_nIdlePolls < kRetryPolls) return;
@@ -54,12 +131,16 @@ void CJoystickReader::Update() {
         if (!m_bAvailable) return;
     }
     m_nCurrent ^= 1;
+    auto& keys = m_buffers[m_nCurrent];
+    if (!active) {
+        keys.fill(0);
+        return;
+    }
     JoystickPosition pos;
     if (!m_pDevice->GetPosition(m_nId, &pos)) {
         Lose();
         return;
     }
-    auto& keys = m_buffers[m_nCurrent];
     keys[kUp] = pos.y < m_yLow;
     keys[kDown] = pos.y > m_yHigh;
     keys[kLeft] = pos.x < m_xLow;
@@ -73,4 +154,20 @@ bool CJoystickReader::IsDown(int key) const {
 
 bool CJoystickReader::IsJustPressed(int key) const {
     return IsDown(key) && m_buffers[m_nCurrent ^ 1][key] == 0;
+}
+
+uint32_t CPadReader::Peek() const {
+    uint32_t bits = 0;
+    if (!m_pDevice) return bits;
+    const int count = m_pDevice->GetPadCount();
+    for (int i = 0; i < count; ++i) {
+        PadReading reading;
+        if (m_pDevice->GetPad(i, &reading)) bits |= PadInputsOf(reading);
+    }
+    return bits;
+}
+
+void CPadReader::Update(bool active) {
+    m_previous = m_current;
+    m_current = active ? Peek() : 0;
 }

@@ -1,82 +1,247 @@
-// The joystick through SDL's joystick subsystem alone: no SDL window, no event queue.
+// Pads through SDL's joystick and game controller subsystems alone: no SDL window. Positions
+// and buttons are polled; the event queue is used only for pads coming and going.
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "input/InputTrace.h"
 #include "input/SdlJoystick.h"
 
 namespace {
+
+// Our controller inputs are numbered as SDL numbers its buttons and axes.
+constexpr bool Same(int ours, int sdl) {
+    return ours == sdl;
+}
+static_assert(Same(kPadA, SDL_CONTROLLER_BUTTON_A) &&
+              Same(kPadStart, SDL_CONTROLLER_BUTTON_START) &&
+              Same(kPadDpadLeft, SDL_CONTROLLER_BUTTON_DPAD_LEFT) &&
+              Same(kPadTouchpad, SDL_CONTROLLER_BUTTON_TOUCHPAD) &&
+              Same(kPadButtonCount, SDL_CONTROLLER_BUTTON_MAX));
+static_assert(Same(PadReading::kLeftX, SDL_CONTROLLER_AXIS_LEFTX) &&
+              Same(PadReading::kRightTrigger, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) &&
+              Same(PadReading::kAxisCount, SDL_CONTROLLER_AXIS_MAX));
+
+// Events that would only pile up unread: the state is polled.
+constexpr Uint32 kUnreadEvents[] = {
+    SDL_JOYAXISMOTION,
+    SDL_JOYBALLMOTION,
+    SDL_JOYHATMOTION,
+    SDL_JOYBUTTONDOWN,
+    SDL_JOYBUTTONUP,
+    SDL_JOYBATTERYUPDATED,
+    SDL_CONTROLLERAXISMOTION,
+    SDL_CONTROLLERBUTTONDOWN,
+    SDL_CONTROLLERBUTTONUP,
+    SDL_CONTROLLERTOUCHPADDOWN,
+    SDL_CONTROLLERTOUCHPADMOTION,
+    SDL_CONTROLLERTOUCHPADUP,
+    SDL_CONTROLLERSENSORUPDATE,
+};
+constexpr Uint32 kDeviceEvents[] = {
+    SDL_JOYDEVICEADDED,          SDL_JOYDEVICEREMOVED,         SDL_CONTROLLERDEVICEADDED,
+    SDL_CONTROLLERDEVICEREMOVED, SDL_CONTROLLERDEVICEREMAPPED,
+};
 
 class CSdlJoystickDevice : public IJoystickDevice {
 public:
     CSdlJoystickDevice() {
         // The window belongs to the application: SDL must neither catch Ctrl+C nor stop
-        // reading the pad when that window is in the background.
+        // reading the pads when that window is in the background (the game decides what a pad
+        // in the background means).
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        m_bReady = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
-        // Positions are polled; queued joystick events would only pile up unread.
-        if (m_bReady) SDL_JoystickEventState(SDL_IGNORE);
+        // Brings up the joystick subsystem too, and reads SDL_GAMECONTROLLERCONFIG.
+        m_bReady = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+        if (!m_bReady) return;
+        for (Uint32 type : kUnreadEvents) SDL_EventState(type, SDL_IGNORE);
+        for (Uint32 type : kDeviceEvents) SDL_EventState(type, SDL_ENABLE);
+        Rescan();
     }
     ~CSdlJoystickDevice() override {
-        Close();
-        if (m_bReady) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        for (Pad& pad : m_pads) Close(pad);
+        m_pads.clear();
+        if (m_bReady) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
 
     void Refresh() override {
-        // Also notices pads plugged in or pulled out.
-        if (m_bReady) SDL_JoystickUpdate();
+        if (!m_bReady) return;
+        // Reads the pads' state, and notices pads plugged in or pulled out.
+        SDL_JoystickUpdate();
+        bool changed = false;
+        SDL_Event events[16];
+        int n;
+        while ((n = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_JOYAXISMOTION,
+                                   SDL_FINGERDOWN - 1)) > 0)
+            for (int i = 0; i < n; ++i)
+                if (std::find(std::begin(kDeviceEvents), std::end(kDeviceEvents), events[i].type) !=
+                    std::end(kDeviceEvents))
+                    changed = true;
+        // Another reader in the process may have taken the events; the count tells as well.
+        if (changed || SDL_NumJoysticks() != m_nScannedCount) Rescan();
     }
 
-    int GetDeviceCount() override {
-        if (!m_bReady) return 0;
-        int n = SDL_NumJoysticks();
-        return n < 0 ? 0 : n;
-    }
+    int GetDeviceCount() override { return Count(false); }
 
     bool GetCaps(int id, JoystickCaps* caps) override {
-        if (id < 0 || id >= GetDeviceCount()) return false;
-        Close();
-        m_pOpen = SDL_JoystickOpen(id);
-        if (!m_pOpen) return false;
-        m_nOpenId = id;
+        const Pad* pad = Nth(false, id);
+        if (!pad) return false;
         // SDL reports axes from -32768 to 32767; shifted, they span 0..65535.
         caps->xMin = caps->yMin = 0;
         caps->xMax = caps->yMax = 65535;
-        caps->buttons = SDL_JoystickNumButtons(m_pOpen);
+        caps->buttons = SDL_JoystickNumButtons(pad->joystick);
         return true;
     }
 
     bool GetPosition(int id, JoystickPosition* pos) override {
-        if (!m_pOpen || id != m_nOpenId || !SDL_JoystickGetAttached(m_pOpen)) return false;
-        int axes = SDL_JoystickNumAxes(m_pOpen);
-        pos->x = axes > 0 ? static_cast<uint32_t>(SDL_JoystickGetAxis(m_pOpen, 0) + 32768) : 32768;
-        pos->y = axes > 1 ? static_cast<uint32_t>(SDL_JoystickGetAxis(m_pOpen, 1) + 32768) : 32768;
+        const Pad* pad = Nth(false, id);
+        if (!pad) return false;
+        SDL_Joystick* joystick = pad->joystick;
+        if (!SDL_JoystickGetAttached(joystick)) return false;
+        const int axes = SDL_JoystickNumAxes(joystick);
+        pos->x = axes > 0 ? static_cast<uint32_t>(SDL_JoystickGetAxis(joystick, 0) + 32768) : 32768;
+        pos->y = axes > 1 ? static_cast<uint32_t>(SDL_JoystickGetAxis(joystick, 1) + 32768) : 32768;
         // Many pads report their direction pad as a hat rather than as axes: it steers the
         // same way as the stick.
-        if (SDL_JoystickNumHats(m_pOpen) > 0) {
-            Uint8 hat = SDL_JoystickGetHat(m_pOpen, 0);
+        if (SDL_JoystickNumHats(joystick) > 0) {
+            const Uint8 hat = SDL_JoystickGetHat(joystick, 0);
             if (hat & SDL_HAT_LEFT) pos->x = 0;
             if (hat & SDL_HAT_RIGHT) pos->x = 65535;
             if (hat & SDL_HAT_UP) pos->y = 0;
             if (hat & SDL_HAT_DOWN) pos->y = 65535;
         }
         pos->buttons = 0;
-        int buttons = SDL_JoystickNumButtons(m_pOpen);
+        const int buttons = SDL_JoystickNumButtons(joystick);
         for (int i = 0; i < buttons && i < 32; ++i)
-            if (SDL_JoystickGetButton(m_pOpen, i)) pos->buttons |= 1u << i;
+            if (SDL_JoystickGetButton(joystick, i)) pos->buttons |= 1u << i;
         return true;
     }
 
+    int GetPadCount() override { return Count(true); }
+
+    bool GetPad(int index, PadReading* reading) override {
+        const Pad* pad = Nth(true, index);
+        if (!pad) return false;
+        SDL_GameController* controller = pad->controller;
+        if (!SDL_GameControllerGetAttached(controller)) return false;
+        reading->buttons = 0;
+        for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+            if (SDL_GameControllerGetButton(controller, static_cast<SDL_GameControllerButton>(b)))
+                reading->buttons |= 1u << b;
+        for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a)
+            reading->axes[a] =
+                SDL_GameControllerGetAxis(controller, static_cast<SDL_GameControllerAxis>(a));
+        return true;
+    }
+
+    int AddPadMappings(const std::string& path) override {
+        if (!m_bReady) return -1;
+        const int added = SDL_GameControllerAddMappingsFromFile(path.c_str());
+        // A pad already plugged in may have just got its layout.
+        Rescan();
+        return added;
+    }
+
 private:
-    void Close() {
-        if (m_pOpen) SDL_JoystickClose(m_pOpen);
-        m_pOpen = nullptr;
-        m_nOpenId = -1;
+    // One pad plugged in: a controller when SDL knows its layout, else a raw joystick.
+    struct Pad {
+        SDL_JoystickID id = -1;
+        SDL_GameController* controller = nullptr;
+        SDL_Joystick* joystick = nullptr;  // the controller's own when there is one
+        std::string name;
+    };
+
+    // The n-th raw joystick (controller false) or the n-th controller, or null.
+    Pad* Nth(bool controller, int n) {
+        for (Pad& pad : m_pads)
+            if ((pad.controller != nullptr) == controller && n-- == 0) return &pad;
+        return nullptr;
+    }
+    int Count(bool controller) const {
+        int n = 0;
+        for (const Pad& pad : m_pads) n += (pad.controller != nullptr) == controller;
+        return n;
+    }
+
+    static void Close(Pad& pad) {
+        if (pad.controller)
+            SDL_GameControllerClose(pad.controller);
+        else if (pad.joystick)
+            SDL_JoystickClose(pad.joystick);
+        pad.controller = nullptr;
+        pad.joystick = nullptr;
+    }
+
+    static bool Open(int index, Pad& pad) {
+        if (SDL_IsGameController(index)) {
+            pad.controller = SDL_GameControllerOpen(index);
+            if (pad.controller) {
+                pad.joystick = SDL_GameControllerGetJoystick(pad.controller);
+                const char* name = SDL_GameControllerName(pad.controller);
+                pad.name = name ? name : "";
+                return true;
+            }
+        }
+        pad.joystick = SDL_JoystickOpen(index);
+        if (!pad.joystick) return false;
+        const char* name = SDL_JoystickName(pad.joystick);
+        pad.name = name ? name : "";
+        return true;
+    }
+
+    static std::string Describe(const Pad& pad) {
+        return "pad " + std::to_string(pad.id) + " \"" + pad.name + "\" ";
+    }
+
+    // Brings the list of pads in line with what SDL has plugged in now.
+    void Rescan() {
+        for (auto it = m_pads.begin(); it != m_pads.end();) {
+            if (SDL_JoystickGetAttached(it->joystick)) {
+                ++it;
+                continue;
+            }
+            InputTrace(Describe(*it) + "pulled out");
+            Close(*it);
+            it = m_pads.erase(it);
+        }
+        const int count = SDL_NumJoysticks();
+        m_nScannedCount = count;
+        for (int index = 0; index < count; ++index) {
+            const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
+            if (id < 0) continue;
+            auto known = std::find_if(m_pads.begin(), m_pads.end(),
+                                      [id](const Pad& p) { return p.id == id; });
+            if (known != m_pads.end()) {
+                // A mapping that came later turns a raw joystick into a controller.
+                if (known->controller || !SDL_IsGameController(index)) continue;
+                Pad pad;
+                pad.id = id;
+                if (!Open(index, pad) || !pad.controller) {
+                    Close(pad);
+                    continue;
+                }
+                Close(*known);
+                *known = pad;
+                InputTrace(Describe(*known) + "is read as a controller now");
+                continue;
+            }
+            Pad pad;
+            pad.id = id;
+            if (!Open(index, pad)) continue;
+            m_pads.push_back(pad);
+            InputTrace(Describe(pad) + "plugged in, read as " +
+                       (pad.controller ? "a controller" : "a joystick without a mapping"));
+        }
     }
 
     bool m_bReady = false;
-    SDL_Joystick* m_pOpen = nullptr;
-    int m_nOpenId = -1;
+    std::vector<Pad> m_pads;  // in the order they came
+    // SDL's count of pads at the last scan; a pad that would not open is not tried again
+    // until pads come or go.
+    int m_nScannedCount = 0;
 };
 
 }  // namespace

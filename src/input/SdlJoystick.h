@@ -1,10 +1,11 @@
 #pragma once
-// The system's joysticks, through SDL's joystick subsystem (no SDL video). A library of its own
-// (qv_joystick_sdl), so that what only reads buttons never links SDL.
+// The system's pads, through SDL's joystick and game controller subsystems (no SDL video). A
+// library of its own (qv_joystick_sdl), so that what only reads buttons never links SDL.
 
 #include <memory>
 
 #include "input/Joystick.h"
 
-// Without the subsystem, a device that has no joysticks.
+// Knows SDL's own controller layouts and those of SDL_GAMECONTROLLERCONFIG; pads come and go
+// while it runs. Without the subsystems, a device that has no pads.
 std::unique_ptr<IJoystickDevice> CreateSystemJoystickDevice();

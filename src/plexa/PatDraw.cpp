@@ -1,11 +1,12 @@
-// Pattern drawing set-up: placing and clipping a pattern, the vertical modes, and the dispatch
-// to the row routines.
+// Pattern drawing set-up: where a pattern lands and what the clip leaves of it, which stored row
+// each target row shows in each vertical mode, and the dispatch to the row routines.
 
 #include "plexa/PatDraw.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include "plexa/BlitForm.h"
 #include "plexa/Pattern.h"
@@ -33,33 +34,71 @@ bool FitsInt(int64_t v) {
     return v >= INT32_MIN / 2 && v <= INT32_MAX / 2;
 }
 
+// The stored row of the pattern's lowest visible row (rows are stored bottom first).
+int LowestVisibleRow(const PatternEntry& p) {
+    return p.storedHeight - p.firstVisibleRow - p.visibleHeight;
+}
+
 const uint8_t* SourceRow(const PatternEntry& p, int64_t storedRow) {
     return p.rows + static_cast<ptrdiff_t>(storedRow) * p.pitch;
 }
 
-struct Target {
-    uint8_t* bits;
-    int32_t firstRowOffset;
-    int32_t rowStep;
-    uint8_t* Row(int y) const {
-        return bits + firstRowOffset + static_cast<ptrdiff_t>(y) * rowStep;
-    }
+// Row y of a view or a display.
+template <class Target>
+uint8_t* TargetRow(const Target& v, int y) {
+    return v.bits + v.firstRowOffset + static_cast<ptrdiff_t>(y) * v.rowStep;
+}
+
+// One axis of a placed pattern: its edges as placed, [from, to), and what the clip leaves of
+// it, [first, last).
+struct Span {
+    int64_t from = 0, to = 0;
+    int first = 0, last = 0;
+    bool Empty() const { return first >= last; }
+    int Length() const { return last - first; }
+    int CutBefore() const { return static_cast<int>(first - from); }
+    int CutAfter() const { return static_cast<int>(to - last); }
 };
 
-// Vertical scaling by enlargement: source row j of the drawn range covers positions
-// [j * ys, (j + 1) * ys) (the first one starting at the remainder r), and the rows it is drawn
-// on are the whole target rows between those positions. Calls span(j, count) for each.
-template <class Span>
-void EnlargedSpans(int rows, int ys, int64_t r, Span&& span) {
-    const int64_t end = static_cast<int64_t>(rows) * 256 + r;
-    int64_t previous = r;
-    int64_t j = 1;
-    for (; j * ys < end; ++j) {
-        span(j - 1, static_cast<int>(j * ys / 256 - previous / 256));
-        previous = j * ys;
-    }
-    const int64_t last = end / 256 - previous / 256;
-    if (last > 0) span(j - 1, static_cast<int>(last));
+Span Clip(int64_t from, int64_t to, int clipFrom, int clipTo) {
+    return {from, to, static_cast<int>(std::max<int64_t>(clipFrom, from)),
+            static_cast<int>(std::min<int64_t>(clipTo, to))};
+}
+
+// A length scaled by scale (1/256), toward zero. The common scale 256 skips the division: this
+// is worked out for every sprite drawn.
+int64_t Scaled(int length, int scale) {
+    return scale == 256 ? length : int64_t{length} * scale / 256;
+}
+
+struct Placement {
+    Span columns, rows;
+};
+
+// Pattern p with its hotspot at (x, y), scaled by xs and ys (1/256), clipped to the rectangle.
+// The hotspot is scaled along with the pattern only when scaleHotspot says so. Nothing when no
+// pixel is left, or when an edge lies beyond what the arithmetic can carry.
+[[gnu::always_inline]] inline std::optional<Placement> Place(const PatternEntry& p, int x, int y,
+                                                             int xs, int ys, bool scaleHotspot,
+                                                             const RECT& clip) {
+    const int64_t x0 = x - (scaleHotspot ? Scaled(p.hotspotX, xs) : p.hotspotX);
+    const int64_t rightEdge = x0 + Scaled(p.width, xs);
+    const int64_t y0 = y - (scaleHotspot ? Scaled(p.hotspotY, ys) : p.hotspotY);
+    const int64_t bottomEdge = y0 + Scaled(p.visibleHeight, ys);
+    if (!FitsInt(x0) || !FitsInt(rightEdge) || !FitsInt(y0) || !FitsInt(bottomEdge))
+        return std::nullopt;
+    const Placement at{Clip(x0, rightEdge, clip.left, clip.right),
+                       Clip(y0, bottomEdge, clip.top, clip.bottom)};
+    if (at.columns.Empty() || at.rows.Empty()) return std::nullopt;
+    return at;
+}
+
+// The job's columns for a row placed as columns says.
+void SetColumns(BlitJob& job, const Span& columns) {
+    job.x = static_cast<int>(columns.from);
+    job.leftSkip = columns.CutBefore();
+    job.rightSkip = columns.CutAfter();
+    job.visibleWidth = columns.Length();
 }
 
 // Draws count rows from stored row `row` as a call of the routine would (the same row each
@@ -78,310 +117,294 @@ void RunRows(BlitRoutine routine, BlitJob& job, const PatternEntry& p, int64_t r
     }
 }
 
-}  // namespace
+// A draw set up: the job as the first drawn row needs it, and what the vertical modes work out
+// their rows from. The first drawn row shows the lowest stored row of the drawn range: it is
+// the bottom one, or the top one when the pattern is upside down.
+struct Draw {
+    const PatternEntry& p;
+    const PlexaView& view;
+    const PatDrawParam& q;
+    const Placement& at;
+    BlitRoutine routine;
+    BlitJob job{};
+    int ys = 256;
+    int firstY = 0;         // the first target row drawn
+    int dy = -1;            // the direction rows are drawn in
+    int64_t base = 0;       // the stored row the first drawn row shows
+    int64_t remainder = 0;  // with vertical scaling: how far (1/256) into its source row the
+                            // first drawn row starts
 
-// ---- PatDraw and PatDrawZoom ----
-
-static int DrawScaled(PLEXA* display, int x, int y, int pattern, int xs, int ys,
-                      BlitRoutine routine, const void* table) {
-    const PatternEntry* p = Drawable(pattern);
-    if (!p || !display || !routine || ys <= 0) return 0;
-    const int64_t x0 = static_cast<int64_t>(x) - p->hotspotX;
-    const int64_t rightEdge = x0 + static_cast<int64_t>(p->width) * xs / 256;
-    const int64_t y0 = static_cast<int64_t>(y) - p->hotspotY;
-    const int64_t bottomEdge = y0 + static_cast<int64_t>(p->visibleHeight) * ys / 256;
-    if (!FitsInt(x0) || !FitsInt(rightEdge) || !FitsInt(y0) || !FitsInt(bottomEdge)) return 0;
-    const int left = static_cast<int>(std::max<int64_t>(display->clip.left, x0));
-    const int right = static_cast<int>(std::min<int64_t>(display->clip.right, rightEdge));
-    const int top = static_cast<int>(std::max<int64_t>(display->clip.top, y0));
-    const int bottom =
-        static_cast<int>(std::min<int64_t>({display->clip.bottom, bottomEdge, display->height}));
-    if (left >= right || top >= bottom) return 0;
-    if (!PlexaLock(display)) return 0;
-    if (!display->bits) {
-        PlexaUnlock(display);
-        return 0;
+    Draw(const PatternEntry& pattern, const PlexaView& target, const PatDrawParam& request,
+         const Placement& placement, bool upsideDown, int xs, int yScale, BlitRoutine r)
+        : p(pattern), view(target), q(request), at(placement), routine(r), ys(yScale) {
+        job.y = static_cast<int>(at.rows.from);
+        job.pattern = q.pattern;
+        job.xScale = xs;
+        job.yScale = ys;
+        job.table = q.table;
+        SetColumns(job, at.columns);
+        job.rowCount = Rows();
+        job.sourcePitch = p.pitch;
+        job.meshMask = 0xFFFFFFFF;
+        const int s = upsideDown ? at.rows.CutBefore() : at.rows.CutAfter();
+        job.rowsSkipped = s;
+        firstY = upsideDown ? at.rows.first : at.rows.last - 1;
+        dy = upsideDown ? 1 : -1;
+        job.targetRow = TargetRow(view, firstY) + at.columns.first;
+        job.targetStep = upsideDown ? view.rowStep : -view.rowStep;
+        base = LowestVisibleRow(p) + int64_t{s} * 256 / ys;
+        remainder = int64_t{s} * 256 % ys;
+        job.sourceRow = SourceRow(p, base);
     }
 
-    const int k = p->storedHeight - p->firstVisibleRow - p->visibleHeight;
-    const int rowsSkipped = static_cast<int>(bottomEdge - bottom);
-    const int64_t base = k + (ys == 256 ? rowsSkipped : rowsSkipped * 256 / ys);
-    const int rows = bottom - top;
-    uint8_t* const targetRow = display->bits + display->firstRowOffset +
-                               static_cast<ptrdiff_t>(bottom - 1) * display->rowStep + left;
+    int Rows() const { return at.rows.Length(); }
+    // Target row i of the drawn ones, at the clipped left edge.
+    uint8_t* Target(int i) const { return TargetRow(view, firstY + dy * i) + at.columns.first; }
+    void Run(int64_t storedRow, int count) { RunRows(routine, job, p, storedRow, count); }
+    // A row that shows nothing still takes its byte of the mesh mask.
+    void PassRow() { job.meshMask = RotateRight(job.meshMask, 8); }
+};
 
-    BlitJob job{};
-    job.x = static_cast<int>(x0);
-    job.y = static_cast<int>(y0);
-    job.pattern = pattern;
-    job.xScale = xs;
-    job.yScale = ys;
-    job.table = table;
-    job.visibleWidth = right - left;
-    job.rowCount = rows;
-    job.leftSkip = static_cast<int>(left - x0);
-    job.rightSkip = static_cast<int>(rightEdge - right);
-    job.rowsSkipped = rowsSkipped;
-    job.sourcePitch = p->pitch;
-    job.meshMask = 0xFFFFFFFF;
-    job.sourceRow = SourceRow(*p, base);
-    job.targetRow = targetRow;
-    job.targetStep = -display->rowStep;
+// Vertical enlargement: source row j of the drawn range covers positions [j * ys, (j + 1) * ys)
+// (the first one starting at the remainder r), and the rows it is drawn on are the whole target
+// rows between those positions. Calls span(j, count) for each.
+template <class OnSpan>
+void EnlargedSpans(int rows, int ys, int64_t r, OnSpan&& span) {
+    const int64_t end = static_cast<int64_t>(rows) * 256 + r;
+    int64_t previous = r;
+    int64_t j = 1;
+    for (; j * ys < end; ++j) {
+        span(j - 1, static_cast<int>(j * ys / 256 - previous / 256));
+        previous = j * ys;
+    }
+    const int64_t last = end / 256 - previous / 256;
+    if (last > 0) span(j - 1, static_cast<int>(last));
+}
 
-    if (ys == 256) {
-        RunRows(routine, job, *p, base, rows);
-    } else if (ys < 256) {
-        job.sourcePitch = 0;
-        for (int r = 0; r < rows; ++r)
-            RunRows(routine, job, *p, base + static_cast<int64_t>(r) * 256 / ys, 1);
+// ---- The vertical modes ----
+
+void DrawEveryRow(Draw& d) {
+    d.Run(d.base, d.Rows());
+}
+
+// Shrinking draws each target row from the source row it falls on; enlarging draws each source
+// row on the run of target rows it covers.
+void DrawVerticallyScaled(Draw& d) {
+    const int rows = d.Rows(), ys = d.ys;
+    const int64_t base = d.base;
+    d.job.sourcePitch = 0;
+    if (ys < 256) {
+        for (int t = 0; t < rows; ++t) d.Run(base + int64_t{t} * 256 / ys, 1);
     } else {
-        job.sourcePitch = 0;
-        for (int64_t j = 0;; ++j) {
-            const int64_t from = j * ys / 256;
-            if (from >= rows) break;
-            const int64_t to = std::min<int64_t>((j + 1) * ys / 256, rows);
-            RunRows(routine, job, *p, base + j, static_cast<int>(to - from));
+        EnlargedSpans(rows, ys, d.remainder, [&](int64_t j, int count) { d.Run(base + j, count); });
+    }
+}
+
+// Enlarging only (the flags leave this mode for scales above 256): each source row on the first
+// target row of its span; the rest of the span stays untouched, and the mesh mask keeps to
+// target rows.
+void DrawSparselyEnlarged(Draw& d) {
+    const int64_t base = d.base;
+    d.job.sourcePitch = 0;
+    EnlargedSpans(d.Rows(), d.ys, d.remainder, [&](int64_t j, int count) {
+        if (count <= 0) return;
+        d.Run(base + j, 1);
+        d.job.targetRow += static_cast<ptrdiff_t>(d.job.targetStep) * (count - 1);
+        d.job.meshMask = RotateRight(d.job.meshMask, 8 * (count - 1));
+    });
+}
+
+// Each row drawn alone, its left edge moved by the sine and clipped again; with scaled, the
+// rows are also spread over the source as vertical scaling spreads them.
+template <bool scaled>
+void DrawHorizontalWave(Draw& d) {
+    const PatDrawParam& q = d.q;
+    int period = q.wavePeriod;
+    const int amplitude = static_cast<int8_t>(q.waveAmplitude & 0xFF);
+    // A negative period turns the wave the other way on every other row.
+    const bool alternate = period < 0;
+    if (alternate) period = -period;
+    const int rows = d.Rows();
+    const int64_t left = d.at.columns.from, width = d.at.columns.to - left;
+    const int clipLeft = d.view.clipLeft, clipRight = d.view.clipRight;
+    const int64_t base = d.base;
+    const int64_t step = scaled ? 256 * int64_t{rows} / d.ys : 0;
+    d.job.rowCount = 1;
+    d.job.sourcePitch = 0;
+    for (int r = 0; r < rows; ++r) {
+        const int a = alternate && (r & 1) ? -amplitude : amplitude;
+        // A period of 0 is taken as an endless one: every row at the phase's offset.
+        const int64_t along = period ? int64_t{r} * 512 / period : 0;
+        const int offset = (PatSineTable[(along + q.wavePhase) & 255] * a) >> 7;
+        const int64_t from = left + offset;
+        const Span columns = Clip(from, from + width, clipLeft, clipRight);
+        if (columns.Empty()) {
+            d.PassRow();
+            continue;
+        }
+        SetColumns(d.job, columns);
+        d.job.targetRow = TargetRow(d.view, d.firstY + d.dy * r) + columns.first;
+        d.Run(base + (scaled ? r * step / rows : r), 1);
+    }
+}
+
+// Each row shows a source row moved up or down by the sine, under an envelope that is 0 at the
+// pattern's top and bottom; with scaled, the rows are spread over the source as vertical
+// scaling spreads them. Needs a positive period.
+template <bool scaled>
+void DrawVerticalWave(Draw& d) {
+    const PatDrawParam& q = d.q;
+    const int period = q.wavePeriod;
+    const int h = d.p.visibleHeight;
+    const int64_t height = d.at.rows.to - d.at.rows.from;
+    const int s = d.job.rowsSkipped;
+    const int lowest = LowestVisibleRow(d.p);
+    const int rows = d.Rows(), ys = d.ys;
+    const int64_t base = d.base;
+    d.job.rowCount = 1;
+    d.job.sourcePitch = 0;
+    for (int i = 0; i < rows; ++i) {
+        const int64_t row = scaled ? int64_t{ys} * h / 256 - s - 1 - i : h - 1 - s - i;
+        const int64_t along = scaled ? (row * 128 / height) & 255 : (row * 128 / h) & 255;
+        const int64_t offset = int64_t{PatSineTable[(row * 256 / period + q.wavePhase) & 255]} *
+                               PatSineTable[along] * h / 65536;
+        const int64_t stored = (scaled ? base + int64_t{i} * 256 / ys : base + i) - offset;
+        d.job.targetRow = d.Target(i);
+        if (stored >= lowest && stored < lowest + h) {
+            d.Run(stored, 1);
+        } else {
+            d.PassRow();  // the sine reached past the pattern: nothing to show on this row
+        }
+    }
+}
+
+// The request's flags as they are drawn: a scale of exactly 256 is no scale, vertical
+// shrinking is plain vertical scaling whichever mode asked for it, a wave without amplitude is
+// no wave, and a mesh that lets every pixel through is a plain copy.
+uint32_t DrawnFlags(const PatDrawParam& q) {
+    uint32_t flags = q.flags;
+    if ((flags & PDF_XSCALE) && q.xScale == 256) flags &= ~uint32_t{PDF_XSCALE};
+    if (flags & PDF_VSCALE) {
+        if (q.yScale == 256)
+            flags &= ~uint32_t{PDF_VMODE_MASK};
+        else if (q.yScale < 256)
+            flags = (flags & ~uint32_t{PDF_VMODE_MASK}) | PDF_VSCALE;
+    }
+    const uint32_t mode = flags & PDF_VMODE_MASK;
+    if ((mode == PDF_WAVE || mode == PDF_WAVE_VSCALE) && q.waveAmplitude == 0)
+        flags &= ~uint32_t{PDF_WAVE};
+    if ((flags & PDF_MESH) == PDF_MESH && q.meshMask == 0xFFFFFFFF) flags &= ~uint32_t{PDF_MESH};
+    return flags;
+}
+
+// The mesh mask turned so that its bytes stay tied to target rows: the first drawn row takes
+// the byte of the clipped bottom row, and upside down the rows take the bytes in the other order.
+uint32_t PlacedMeshMask(uint32_t mask, int bottom, bool upsideDown) {
+    unsigned a = 8 * (static_cast<unsigned>(bottom) & 3);
+    if (upsideDown) {
+        mask = ((mask & 0x00FF00FF) << 8) | ((mask >> 8) & 0x00FF00FF);
+        a ^= 16;
+    }
+    return RotateLeft(mask, a);
+}
+
+// The vertical modes, by their number in the flags.
+using ModeDraw = void (*)(Draw&);
+constexpr ModeDraw kModeDraws[8] = {
+    DrawEveryRow,               // PDF_VPLAIN
+    DrawVerticallyScaled,       // PDF_VSCALE
+    DrawHorizontalWave<false>,  // PDF_WAVE
+    DrawHorizontalWave<true>,   // PDF_WAVE_VSCALE
+    DrawVerticalWave<false>,    // PDF_VWAVE
+    DrawVerticalWave<true>,     // PDF_VWAVE_VSCALE
+    nullptr,                    // PDF_VNONE
+    DrawSparselyEnlarged,       // PDF_VSPARSE
+};
+
+// PatDraw and PatDrawZoom through a job: another routine than the plain copy, or vertical
+// scaling. Kept apart so that the ordinary sprite draw carries none of it.
+[[gnu::noinline]] int DrawOnDisplayByJob(PLEXA* display, const PatternEntry& p,
+                                         const PatDrawParam& q, BlitRoutine routine) {
+    PlexaView view;
+    if (!PlexaGetView(&view, display)) return 0;
+    const auto at = Place(
+        p, q.x, q.y, q.xScale, q.yScale, false,
+        {view.clipLeft, view.clipTop, view.clipRight, std::min(view.clipBottom, view.height)});
+    if (at) {
+        Draw d(p, view, q, *at, false, q.xScale, q.yScale, routine);
+        if (q.yScale == 256) {
+            DrawEveryRow(d);
+        } else {
+            // The spans of enlargement start at the first drawn row, whatever was clipped below.
+            d.remainder = 0;
+            DrawVerticallyScaled(d);
         }
     }
     PlexaUnlock(display);
-    return 1;
+    return at ? 1 : 0;
 }
 
-// PatDraw through the plain copy, the game's ordinary sprite draw: the set-up above without a
-// vertical scale and without a job, the rows handed straight to the copy.
-static int DrawPlain(PLEXA* display, int x, int y, int pattern, int xs) {
+// PatDraw and PatDrawZoom: no flags, no hotspot scaling, and the display's height as a clip
+// too.
+int DrawOnDisplay(PLEXA* display, int x, int y, int pattern, int xs, int ys, BlitRoutine routine,
+                  const void* table) {
     const PatternEntry* p = Drawable(pattern);
-    if (!p || !display) return 0;
-    const int64_t x0 = static_cast<int64_t>(x) - p->hotspotX;
-    const int64_t rightEdge =
-        x0 + (xs == 256 ? p->width : static_cast<int64_t>(p->width) * xs / 256);
-    const int64_t y0 = static_cast<int64_t>(y) - p->hotspotY;
-    const int64_t bottomEdge = y0 + p->visibleHeight;
-    if (!FitsInt(x0) || !FitsInt(rightEdge) || !FitsInt(y0) || !FitsInt(bottomEdge)) return 0;
-    const int left = static_cast<int>(std::max<int64_t>(display->clip.left, x0));
-    const int right = static_cast<int>(std::min<int64_t>(display->clip.right, rightEdge));
-    const int top = static_cast<int>(std::max<int64_t>(display->clip.top, y0));
-    const int bottom =
-        static_cast<int>(std::min<int64_t>({display->clip.bottom, bottomEdge, display->height}));
-    if (left >= right || top >= bottom) return 0;
-    if (!PlexaLock(display)) return 0;
+    if (!p || !display || !routine || ys <= 0) return 0;
+    if (routine != BlitTable[0] || ys != 256) {
+        return DrawOnDisplayByJob(
+            display, *p,
+            {.pattern = pattern, .x = x, .y = y, .xScale = xs, .yScale = ys, .table = table},
+            routine);
+    }
+    // The game's ordinary sprite draw: the rows go straight to the plain copy, with neither a
+    // job nor a view to fill.
+    const auto at = Place(*p, x, y, xs, 256, false,
+                          {display->clip.left, display->clip.top, display->clip.right,
+                           std::min(display->clip.bottom, display->height)});
+    if (!at || !PlexaLock(display)) return 0;
     if (display->bits) {
-        const int storedRow = p->storedHeight - p->firstVisibleRow - p->visibleHeight +
-                              static_cast<int>(bottomEdge - bottom);
-        plexa_detail::PlainCopy(pattern, *p, storedRow, 1, bottom - top,
-                                display->bits + display->firstRowOffset +
-                                    static_cast<ptrdiff_t>(bottom - 1) * display->rowStep + left,
-                                -display->rowStep, static_cast<int>(left - x0), right - left);
+        plexa_detail::PlainCopy(pattern, *p, LowestVisibleRow(*p) + at->rows.CutAfter(), 1,
+                                at->rows.Length(),
+                                TargetRow(*display, at->rows.last - 1) + at->columns.first,
+                                -display->rowStep, at->columns.CutBefore(), at->columns.Length());
     }
     PlexaUnlock(display);
     return display->bits ? 1 : 0;
 }
 
+}  // namespace
+
 int PatDraw(PLEXA* display, int x, int y, int pattern, int xScale, BlitRoutine routine,
             const void* table) {
-    if (routine == BlitTable[0]) return DrawPlain(display, x, y, pattern, xScale);
-    return DrawScaled(display, x, y, pattern, xScale, 256, routine, table);
+    return DrawOnDisplay(display, x, y, pattern, xScale, 256, routine, table);
 }
 
 int PatDrawZoom(PLEXA* display, int x, int y, int pattern, int xScale, int yScale,
                 BlitRoutine routine, const void* table) {
-    return DrawScaled(display, x, y, pattern, xScale, yScale, routine, table);
+    return DrawOnDisplay(display, x, y, pattern, xScale, yScale, routine, table);
 }
-
-// ---- The pattern-draw entry ----
 
 int PatDrawView(const PlexaView& view, const PatDrawParam& q) {
     if (q.pattern < 0 || q.pattern >= kPatternSlots) return 0;
     const PatternEntry* p = Drawable(q.pattern);
     if (!p || !view.bits) return 0;
-    uint32_t flags = q.flags;
-    int xs = 256, ys = 256;
+    const uint32_t flags = DrawnFlags(q);
+    const uint32_t mode = flags & PDF_VMODE_MASK;
+    if (mode == PDF_VNONE) return 0;
+    if ((mode == PDF_VWAVE || mode == PDF_VWAVE_VSCALE) && q.wavePeriod <= 0) return 0;
 
-    int64_t x0, rightEdge, y0, bottomEdge;
-    if (flags & PDF_XSCALE) {
-        xs = q.xScale;
-        x0 = q.x - static_cast<int64_t>(p->hotspotX) * xs / 256;
-        rightEdge = x0 + static_cast<int64_t>(p->width) * xs / 256;
-        if (xs == 256) flags &= ~uint32_t{PDF_XSCALE};
-    } else {
-        x0 = static_cast<int64_t>(q.x) - p->hotspotX;
-        rightEdge = x0 + p->width;
-    }
-    if (flags & PDF_VSCALE) {
-        ys = q.yScale;
-        y0 = q.y - static_cast<int64_t>(p->hotspotY) * ys / 256;
-        bottomEdge = y0 + static_cast<int64_t>(p->visibleHeight) * ys / 256;
-        if (ys == 256)
-            flags &= ~uint32_t{PDF_VMODE_MASK};
-        else if (ys < 256)
-            flags &= ~uint32_t{0x600};
-    } else {
-        y0 = static_cast<int64_t>(q.y) - p->hotspotY;
-        bottomEdge = y0 + p->visibleHeight;
-    }
-    if (!(flags & PDF_XSCALE)) xs = 256;
-    if (!(flags & PDF_VSCALE)) ys = 256;
-    if (!FitsInt(x0) || !FitsInt(rightEdge) || !FitsInt(y0) || !FitsInt(bottomEdge)) return 0;
-
-    const int left = static_cast<int>(std::max<int64_t>(view.clipLeft, x0));
-    const int right = static_cast<int>(std::min<int64_t>(view.clipRight, rightEdge));
-    const int top = static_cast<int>(std::max<int64_t>(view.clipTop, y0));
-    const int bottom = static_cast<int>(std::min<int64_t>(view.clipBottom, bottomEdge));
-    if (left >= right || top >= bottom) return 0;
-    const int mode = (flags >> 8) & 7;
-    if (mode == 6) return 0;
+    const int xs = flags & PDF_XSCALE ? q.xScale : 256;
+    const int ys = flags & PDF_VSCALE ? q.yScale : 256;
+    const auto at = Place(*p, q.x, q.y, xs, ys, true,
+                          {view.clipLeft, view.clipTop, view.clipRight, view.clipBottom});
+    if (!at) return 0;
     const bool upsideDown = flags & PDF_UPSIDEDOWN;
-    const Target target{view.bits, view.firstRowOffset, view.rowStep};
-
-    BlitJob job{};
-    job.x = static_cast<int>(x0);
-    job.y = static_cast<int>(y0);
-    job.pattern = q.pattern;
-    job.xScale = xs;
-    job.yScale = ys;
-    job.table = q.table;
-    job.visibleWidth = right - left;
-    job.rowCount = bottom - top;
-    job.leftSkip = static_cast<int>(left - x0);
-    job.rightSkip = static_cast<int>(rightEdge - right);
-    job.sourcePitch = p->pitch;
-    const int rows = job.rowCount;
-
-    // Rows: drawn from the bottom up, or from the top down when upside down; either way the
-    // first drawn row shows the lowest stored row of the drawn range.
-    const int k = p->storedHeight - p->firstVisibleRow - p->visibleHeight;
-    const int s = upsideDown ? static_cast<int>(top - y0) : static_cast<int>(bottomEdge - bottom);
-    job.rowsSkipped = s;
-    const int firstY = upsideDown ? top : bottom - 1;
-    const int dy = upsideDown ? 1 : -1;
-    job.targetRow = target.Row(firstY) + left;
-    job.targetStep = upsideDown ? view.rowStep : -view.rowStep;
-    int64_t base = k + s;
-    int64_t remainder = 0;
-    if (flags & PDF_VSCALE) {
-        base = k + static_cast<int64_t>(s) * 256 / ys;
-        remainder = (static_cast<int64_t>(s) * 256) % ys;
-    }
-    job.sourceRow = SourceRow(*p, base);
-
-    // The mesh mask is turned so that its bytes stay tied to target rows.
-    job.meshMask = q.meshMask;
-    if ((flags & PDF_MESH) == PDF_MESH) {
-        if (q.meshMask == 0xFFFFFFFF) {
-            flags &= ~uint32_t{PDF_MESH};
-        } else {
-            unsigned a = 8 * (static_cast<unsigned>(bottom) & 3);
-            uint32_t m = q.meshMask;
-            if (upsideDown) {
-                m = ((m & 0x00FF00FF) << 8) | ((m >> 8) & 0x00FF00FF);
-                a ^= 16;
-            }
-            job.meshMask = RotateLeft(m, a);
-        }
-    }
-    const BlitRoutine routine = BlitTable[flags & 0x3F];
-    const int visibleLow = k, visibleHigh = k + p->visibleHeight;  // stored rows that show
-
-    int effectiveMode = mode;
-    if ((mode == 2 || mode == 3) && q.waveAmplitude == 0) effectiveMode = mode - 2;
-
-    switch (effectiveMode) {
-        case 0:
-            RunRows(routine, job, *p, base, rows);
-            break;
-        case 1:
-        case 7: {
-            job.sourcePitch = 0;
-            if (ys < 256) {
-                for (int t = 0; t < rows; ++t)
-                    RunRows(routine, job, *p, base + static_cast<int64_t>(t) * 256 / ys, 1);
-            } else {
-                const bool sparse = effectiveMode == 7;
-                EnlargedSpans(rows, ys, remainder, [&](int64_t j, int count) {
-                    if (!sparse) {
-                        RunRows(routine, job, *p, base + j, count);
-                    } else if (count > 0) {
-                        // One target row per source row; the rest of its span stays untouched.
-                        RunRows(routine, job, *p, base + j, 1);
-                        job.targetRow += static_cast<ptrdiff_t>(job.targetStep) * (count - 1);
-                        job.meshMask = RotateRight(job.meshMask, 8 * (count - 1));
-                    }
-                });
-            }
-            break;
-        }
-        case 2:
-        case 3: {
-            // Horizontal wave: each row drawn alone, its left edge moved by the sine.
-            int period = q.wavePeriod;
-            int amplitude = static_cast<int8_t>(q.waveAmplitude & 0xFF);
-            const bool alternate = period < 0;
-            if (alternate) period = -period;
-            const int64_t fullWidth = rightEdge - x0;
-            const int64_t step3 = effectiveMode == 3 ? 256 * static_cast<int64_t>(rows) / ys : 0;
-            job.rowCount = 1;
-            job.sourcePitch = 0;
-            for (int r = 0; r < rows; ++r) {
-                const int a = alternate && (r & 1) ? -amplitude : amplitude;
-                // A period of 0 is taken as an endless one: every row at the phase's offset.
-                const int64_t along = period ? static_cast<int64_t>(r) * 512 / period : 0;
-                const int offset = (PatSineTable[(along + q.wavePhase) & 255] * a) >> 7;
-                const int64_t rowX = x0 + offset;
-                const int64_t overhang = std::max<int64_t>(view.clipLeft - rowX, 0);
-                const int64_t width =
-                    std::min<int64_t>(fullWidth, view.clipRight - rowX) - overhang;
-                const int y = firstY + dy * r;
-                if (width > 0) {
-                    job.x = static_cast<int>(rowX);
-                    job.leftSkip = static_cast<int>(overhang);
-                    job.rightSkip = static_cast<int>(fullWidth - overhang - width);
-                    job.visibleWidth = static_cast<int>(width);
-                    job.targetRow = target.Row(y) + (rowX + overhang);
-                    const int64_t row = effectiveMode == 3 ? r * step3 / rows : r;
-                    RunRows(routine, job, *p, base + row, 1);
-                } else {
-                    job.meshMask = RotateRight(job.meshMask, 8);  // the row still passes
-                }
-            }
-            break;
-        }
-        case 4:
-        case 5: {
-            // Vertical wave: each row shows a source row moved up or down by the sine.
-            const int period = q.wavePeriod;
-            if (period <= 0) return 0;
-            const int h = p->visibleHeight;
-            const int64_t H = bottomEdge - y0;
-            job.rowCount = 1;
-            job.sourcePitch = 0;
-            for (int i = 0; i < rows; ++i) {
-                int64_t qrow, along;
-                if (effectiveMode == 4) {
-                    qrow = h - 1 - s - i;
-                    along = (qrow * 128 / h) & 255;
-                } else {
-                    qrow = static_cast<int64_t>(ys) * h / 256 - s - 1 - i;
-                    along = (qrow * 128 / H) & 255;
-                }
-                const int64_t offset =
-                    static_cast<int64_t>(PatSineTable[(qrow * 256 / period + q.wavePhase) & 255]) *
-                    PatSineTable[along] * h / 65536;
-                const int64_t stored =
-                    (effectiveMode == 4 ? base + i : base + static_cast<int64_t>(i) * 256 / ys) -
-                    offset;
-                job.targetRow = target.Row(firstY + dy * i) + left;
-                if (stored >= visibleLow && stored < visibleHigh) {
-                    RunRows(routine, job, *p, stored, 1);
-                } else {
-                    // The sine reached past the pattern: nothing to show on this row.
-                    job.meshMask = RotateRight(job.meshMask, 8);
-                }
-            }
-            break;
-        }
-        default:
-            return 0;
-    }
+    Draw d(*p, view, q, *at, upsideDown, xs, ys, BlitTable[flags & PDF_ROUTINE_MASK]);
+    if ((flags & PDF_MESH) == PDF_MESH)
+        d.job.meshMask = PlacedMeshMask(q.meshMask, at->rows.last, upsideDown);
+    else
+        d.job.meshMask = q.meshMask;
+    kModeDraws[mode >> PDF_VMODE_SHIFT](d);
     return 1;
 }
 

@@ -8,15 +8,17 @@
 
 // Draw flags of PatDrawParam::flags.
 enum PatDrawFlags : uint32_t {
-    PDF_MIRROR = 0x01,  // mirror left to right
-    PDF_XSCALE = 0x02,  // horizontal scaling by xScale
-    PDF_ROP = 0x04,     // target = table[source * 256 + target]
-    PDF_SRCMAP = 0x08,  // target = table[source]
-    PDF_MESH = 0x0C,    // both: copy only where the mask bit of the target pixel is set
-    PDF_DSTMAP = 0x10,  // target = table[target] wherever the pattern is opaque
-    PDF_SPARSE = 0x20,  // with PDF_XSCALE: enlarging writes only the first pixel of a span
+    PDF_MIRROR = 0x01,        // mirror left to right
+    PDF_XSCALE = 0x02,        // horizontal scaling by xScale
+    PDF_ROP = 0x04,           // target = table[source * 256 + target]
+    PDF_SRCMAP = 0x08,        // target = table[source]
+    PDF_MESH = 0x0C,          // both: copy only where the mask bit of the target pixel is set
+    PDF_DSTMAP = 0x10,        // target = table[target] wherever the pattern is opaque
+    PDF_SPARSE = 0x20,        // with PDF_XSCALE: enlarging writes only the first pixel of a span
+    PDF_ROUTINE_MASK = 0x3F,  // the bits that pick the row routine from BlitTable
     PDF_UPSIDEDOWN = 0x80,
     PDF_VMODE_MASK = 0x700,    // vertical mode, bits 8..10:
+    PDF_VPLAIN = 0x000,        // 0: every row once
     PDF_VSCALE = 0x100,        // 1: vertical scaling by yScale
     PDF_WAVE = 0x200,          // 2: horizontal wave
     PDF_WAVE_VSCALE = 0x300,   // 3: horizontal wave with vertical scaling
@@ -25,6 +27,8 @@ enum PatDrawFlags : uint32_t {
     PDF_VNONE = 0x600,         // 6: draws nothing
     PDF_VSPARSE = 0x700,       // 7: sparse vertical enlargement
 };
+// The vertical mode's number is (flags & PDF_VMODE_MASK) >> PDF_VMODE_SHIFT.
+inline constexpr unsigned PDF_VMODE_SHIFT = 8;
 
 // The extended draw request.
 struct PatDrawParam {

@@ -1,13 +1,12 @@
 // Building the game's colour-mixing tables, with their cache on disk.
 #include "plexa/RopSet.h"
 
-#include <zlib.h>
-
 #include <cstdio>
 #include <cstring>
 #include <system_error>
 #include <thread>
 
+#include "base/Crc32.h"
 #include "base/FileReplace.h"
 #include "base/Paths.h"
 #include "plexa/Rop.h"
@@ -32,7 +31,7 @@ uint32_t Get32(const uint8_t* p) {
 }
 
 uint32_t TableChecksum(const uint8_t* table) {
-    return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), table, kRopTableSize));
+    return Crc32(table, kRopTableSize);
 }
 
 // The key for the palette, with the checksums of the tables in memory.

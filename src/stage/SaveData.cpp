@@ -1,9 +1,8 @@
 #include "stage/SaveData.h"
 
-#include <zlib.h>
-
 #include <array>
 
+#include "base/Crc32.h"
 #include "base/Paths.h"
 #include "stage/Profile.h"
 
@@ -152,17 +151,6 @@ bool Decipher(const std::string& text, uint8_t* out, size_t capacity) {
 }
 
 }  // namespace savecipher
-
-uint32_t Crc32(const uint8_t* bytes, size_t n) {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    while (n > 0) {
-        uInt chunk = n > (1u << 30) ? (1u << 30) : static_cast<uInt>(n);
-        crc = crc32(crc, bytes, chunk);
-        bytes += chunk;
-        n -= chunk;
-    }
-    return static_cast<uint32_t>(crc);
-}
 
 void CSaveData::Attach(const std::string& path, const uint8_t* bytes, size_t length) {
     m_strPath = path;

@@ -23,9 +23,6 @@ uint32_t RunStageInverse(int s, uint32_t x);
 
 }  // namespace savecipher
 
-// CRC-32 as zlib computes it (reflected 0xEDB88320, initial and final complement).
-uint32_t Crc32(const uint8_t* bytes, size_t n);
-
 class CSaveData {
 public:
     static constexpr const char* kSection = "SaveData";

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "base/Paths.h"
 
@@ -80,7 +81,24 @@ bool Start(const std::string& conf) {
     return loaded;
 }
 
+// A start begun by PlexaTextInitInBackground: whatever uses the fonts waits for it first.
+// Made before the thread starts and after Sys(), so that at exit it is undone first and joins
+// a start still running.
+struct BackgroundStart {
+    std::thread thread;
+    ~BackgroundStart() { Join(); }
+    void Join() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+BackgroundStart& Background() {
+    static BackgroundStart b;
+    return b;
+}
+
 PangoContext* Context() {
+    Background().Join();
     if (!Sys().started) Start(PlexaTextDefaultConfig());
     return Sys().context;
 }
@@ -212,7 +230,28 @@ std::string PlexaTextDefaultConfig() {
 }
 
 bool PlexaTextInit(const std::string& fontsConf) {
+    Background().Join();
     return Start(fontsConf);
+}
+
+void PlexaTextInitInBackground(const std::string& fontsConf) {
+    Sys();
+    BackgroundStart& b = Background();
+    b.Join();
+    b.thread = std::thread([fontsConf] {
+        Start(fontsConf);
+        // The first text asks for the program's two faces; finding them among the installed
+        // fonts and opening their files is part of what takes the time.
+        for (const char* face : {kPlexaDefaultFontFace, "ＭＳ ゴシック"}) {
+            PangoLayout* layout = pango_layout_new(Sys().context);
+            PangoFontDescription* desc = FontFor(kPlexaDefaultFontHeight, face);
+            pango_layout_set_font_description(layout, desc);
+            pango_font_description_free(desc);
+            pango_layout_set_text(layout, "Aあ全面", -1);
+            LogicalExtent(layout);
+            g_object_unref(layout);
+        }
+    });
 }
 
 std::string PlexaTextFontFamily(const std::string& face) {

@@ -33,6 +33,9 @@ std::string PlexaTextDefaultConfig();
 // Calling it again starts afresh with the new file. Returns whether the file was read; text
 // works either way, with the system's fonts.
 bool PlexaTextInit(const std::string& fontsConf);
+// PlexaTextInit on a thread of its own, so that the fonts load while the program does other
+// things; the first text drawn (and every call here) waits for it to end.
+void PlexaTextInitInBackground(const std::string& fontsConf);
 // The installed family that a face name resolves to (for checks and diagnostics).
 std::string PlexaTextFontFamily(const std::string& face);
 

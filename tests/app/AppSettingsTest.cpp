@@ -84,6 +84,9 @@ TEST_F(AppSettingsTest, EachKeysReadRule) {
         {{{"BGMType", "5"}}, {.bgmType = BGM_NONE}},
         {{{"BGMType", "3"}}, {.bgmType = BGM_NONE}},
         {{{"BGMType", "-1"}}, {.bgmType = BGM_NONE}},
+        {{{"WindowScale", "3"}, {"PictureScaling", "1"}}, {.windowScale = 3, .fillPicture = true}},
+        {{{"WindowScale", "0"}, {"PictureScaling", "2"}}, {}},
+        {{{"WindowScale", "5"}, {"PictureScaling", "-1"}}, {}},
     };
     for (const Case& c : cases) {
         MemoryStore store;
@@ -143,7 +146,11 @@ TEST_F(AppSettingsTest, WhatIsWrittenAtExitAndReadBackNextTime) {
     settings.showFps = true;
     settings.keyboardOn = false;
     settings.noVram = true;
+    settings.windowScale = 2;
+    settings.fillPicture = true;
     WriteSettings(store, settings);
+    EXPECT_EQ(store.Get("WindowScale"), "2");
+    EXPECT_EQ(store.Get("PictureScaling"), "1");
     EXPECT_EQ(store.Get("Fullscreen"), "0");
     EXPECT_EQ(store.Get("SoundEnable"), "0");
     EXPECT_EQ(store.Get("BGMType"), "2");

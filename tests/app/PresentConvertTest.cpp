@@ -62,14 +62,19 @@ TEST(PresentConvertTest, PaletteTableIsRedGreenBlueWithoutTheReservedByte) {
     for (int i = 0; i < 256; ++i) EXPECT_EQ(t[i], Expected(pal, i)) << i;
 }
 
-TEST(PresentConvertTest, OneToOneKeepsTheTopRowOnTop) {
+TEST(PresentConvertTest, OneToOneKeepsTheTopRowOnTopStreamedOrNot) {
     auto pal = TestPalette();
     BottomUpPicture pic(13, 5);  // odd width: rows padded, and a tail after the unrolled part
-    Target t(13, 5);
-    ConvertFrame(pic.Frame(pal.data()), MakePaletteTable(pal.data()), t.Data(), t.w * 4, t.w, t.h);
-    for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 13; ++x)
-            ASSERT_EQ(t.At(x, y), Expected(pal, BottomUpPicture::Pixel(x, y))) << x << "," << y;
+    for (bool stream : {false, true}) {
+        // Rows of 13 pixels start at every alignment the streaming stores must work up to.
+        Target t(13, 5);
+        ConvertFrame(pic.Frame(pal.data()), MakePaletteTable(pal.data()), t.Data(), t.w * 4, t.w,
+                     t.h, {true, stream});
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 13; ++x)
+                ASSERT_EQ(t.At(x, y), Expected(pal, BottomUpPicture::Pixel(x, y)))
+                    << x << "," << y << " stream " << stream;
+    }
 }
 
 TEST(PresentConvertTest, ZoomRepeatsAndHalfTakesEveryOtherPixel) {
@@ -126,8 +131,9 @@ TEST(PresentConvertTest, VectorCodeGivesThePlainCodesPixels) {
         pic.bytes[i] = static_cast<uint8_t>(i < 256 ? i : next());
     auto table = MakePaletteTable(pal.data());
     Target fast(100, 30), plain(100, 30);
-    ConvertFrame(pic.Frame(pal.data()), table, fast.Data(), fast.w * 4, fast.w, fast.h, true);
-    ConvertFrame(pic.Frame(pal.data()), table, plain.Data(), plain.w * 4, plain.w, plain.h, false);
+    ConvertFrame(pic.Frame(pal.data()), table, fast.Data(), fast.w * 4, fast.w, fast.h, {true});
+    ConvertFrame(pic.Frame(pal.data()), table, plain.Data(), plain.w * 4, plain.w, plain.h,
+                 {false});
     EXPECT_EQ(fast.px, plain.px);
 }
 
@@ -171,83 +177,45 @@ TEST(PresentConvertTest, ZoomedRowsCutAtBothSides) {
     }
 }
 
-// A full-screen frame is a screen of the chosen mode; the window covering the monitor shows
-// it at the largest whole scale that fits, centred.
-TEST(PresentConvertTest, FullScreenFrameIsScaledOntoTheMonitorAndCentred) {
+// Any size, whole factor or not: every pixel shows the source pixel under it by the nearest-
+// neighbour rule, cut where the target ends; a row range writes only the rows showing it.
+TEST(PresentConvertTest, AnySizeIsNearestNeighbourAndRowRangesWriteOnlyTheirRows) {
+    auto pal = TestPalette();
+    const auto table = MakePaletteTable(pal.data());
+    BottomUpPicture pic(8, 6);
     struct Case {
-        int targetW, targetH;  // the chosen mode
-        int offsetX, offsetY;  // centring offsets inside it
-        int zoom;
-        int windowW, windowH;  // the monitor
-        int x, y, w, h, z;     // where the picture lands, at which zoom
+        int destX, destY, destW, destH;
     } cases[] = {
-        // The mode is the monitor: the picture at the mode's top left, as it was placed.
-        {1024, 768, 0, 0, 1, 1024, 768, 0, 0, 640, 480, 1},
-        // A 640 x 480 mode on a 1920 x 1080 monitor: twice the size, centred.
-        {640, 480, 0, 0, 1, 1920, 1080, 320, 60, 1280, 960, 2},
-        // Centred in an 800 x 600 mode, shown once on a slightly larger screen.
-        {800, 600, 80, 60, 1, 1025, 769, 80 + 112, 60 + 84, 640, 480, 1},
-        // The window still has its old size for a moment: never below scale 1, centred all
-        // the same (the picture's part that falls outside is cut when converting).
-        {1024, 768, 0, 0, 1, 640, 480, -192, -144, 640, 480, 1},
-        // A picture at zoom 2 on a 1280 x 960 mode: once on a wide monitor, centred across,
-        // and twice on one of twice the size.
-        {1280, 960, 0, 0, 2, 2560, 1440, 640, 240, 1280, 960, 2},
-        {1280, 960, 0, 0, 2, 2560, 1920, 0, 0, 2560, 1920, 4},
-        // Half size shown at twice: whole pixels.
-        {320, 240, 0, 0, 0, 640, 480, 0, 0, 640, 480, 1},
+        {0, 0, 18, 13},    // 2.25 times, as filling a wide screen's height gives
+        {3, 1, 8, 6},      // once, moved
+        {-4, -2, 24, 18},  // three times, cut at the top left
+        {2, 0, 5, 3},      // smaller than the picture
+        {0, 0, 32, 24},    // four times
     };
     for (const Case& c : cases) {
-        PlexaFrame f{};
-        f.width = 640;
-        f.height = 480;
-        f.zoom = c.zoom;
-        f.fullscreen = 1;
-        f.targetWidth = c.targetW;
-        f.targetHeight = c.targetH;
-        f.offsetX = c.offsetX;
-        f.offsetY = c.offsetY;
-        f.destX = c.offsetX;
-        f.destY = c.offsetY;
-        f.destWidth = c.zoom >= 1 ? 640 * c.zoom : 320;
-        f.destHeight = c.zoom >= 1 ? 480 * c.zoom : 240;
-        const PlexaFrame p = PlaceOnWindow(f, c.windowW, c.windowH);
-        SCOPED_TRACE(::testing::Message()
-                     << c.targetW << "x" << c.targetH << " on " << c.windowW << "x" << c.windowH);
-        EXPECT_EQ(p.destX, c.x);
-        EXPECT_EQ(p.destY, c.y);
-        EXPECT_EQ(p.destWidth, c.w);
-        EXPECT_EQ(p.destHeight, c.h);
-        EXPECT_EQ(p.zoom, c.z);
+        for (RowSpan rows : {RowSpan{0, 6}, RowSpan{2, 4}, RowSpan{5, 99}}) {
+            PlexaFrame f = pic.Frame(pal.data());
+            f.destX = c.destX;
+            f.destY = c.destY;
+            f.destWidth = c.destW;
+            f.destHeight = c.destH;
+            Target t(20, 16);
+            ConvertFrame(f, table, t.Data(), t.w * 4, t.w, t.h, {true, false, rows});
+            for (int y = 0; y < t.h; ++y) {
+                for (int x = 0; x < t.w; ++x) {
+                    const int dx = x - c.destX, dy = y - c.destY;
+                    const int sx = dx * 8 / c.destW, sy = dy * 6 / c.destH;
+                    const bool covered = dx >= 0 && dy >= 0 && dx < c.destW && dy < c.destH &&
+                                         sy >= rows.first && sy < rows.last;
+                    const uint32_t want =
+                        covered ? Expected(pal, BottomUpPicture::Pixel(sx, sy)) : 0xDEADBEEFu;
+                    ASSERT_EQ(t.At(x, y), want)
+                        << c.destW << "x" << c.destH << " at " << c.destX << "," << c.destY
+                        << " rows " << rows.first << " pixel " << x << "," << y;
+                }
+            }
+        }
     }
-    // A windowed frame is left alone.
-    PlexaFrame windowed{};
-    windowed.width = 640;
-    windowed.destWidth = 640;
-    windowed.zoom = 1;
-    const PlexaFrame same = PlaceOnWindow(windowed, 2000, 2000);
-    EXPECT_EQ(same.destX, 0);
-    EXPECT_EQ(same.destWidth, 640);
-    EXPECT_EQ(same.zoom, 1);
-}
-
-// Placed and converted: the picture where the placement says, black (untouched) around it.
-TEST(PresentConvertTest, FullScreenPictureConvertsAtItsPlace) {
-    const auto pal = TestPalette();
-    BottomUpPicture pic(4, 3);
-    PlexaFrame f = pic.Frame(pal.data());
-    f.fullscreen = 1;
-    f.targetWidth = 4;
-    f.targetHeight = 3;
-    const PlexaFrame p = PlaceOnWindow(f, 10, 7);  // scale 2, at (1, 0)
-    Target t(10, 7);
-    ConvertFrame(p, MakePaletteTable(pal.data()), t.Data(), 10 * 4, 10, 7);
-    EXPECT_EQ(t.At(0, 0), 0xDEADBEEFu);
-    EXPECT_EQ(t.At(1, 0), Expected(pal, BottomUpPicture::Pixel(0, 0)));
-    EXPECT_EQ(t.At(2, 1), Expected(pal, BottomUpPicture::Pixel(0, 0)));
-    EXPECT_EQ(t.At(8, 5), Expected(pal, BottomUpPicture::Pixel(3, 2)));
-    EXPECT_EQ(t.At(9, 5), 0xDEADBEEFu);
-    EXPECT_EQ(t.At(1, 6), 0xDEADBEEFu);
 }
 
 }  // namespace

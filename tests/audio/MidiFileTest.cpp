@@ -118,6 +118,10 @@ TEST(NormalizeMidiFile, TurnsAwaySongsThatCannotBeLooped) {
          Smf(96, {Track({0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60,   1,    0xFF, 0xFF, 0xFF, 0x7F, 0x80,
                          60,   0,    0xFF, 0xFF, 0xFF, 0x7F, 0x80, 60,   0,    0xFF, 0xFF, 0xFF,
                          0x7F, 0x80, 60,   0,    0xFF, 0xFF, 0xFF, 0x7F, 0x80, 60,   0})})},
+        // Written without the marker between them, the two deltas would need five bytes.
+        {"longer than one delta time says",
+         Smf(96, {Track({0x00, 0x90, 60, 1, 0x7F, 0xFF, 0x06, 0x00, 0xFF, 0xFF, 0xFF, 0x7F, 0x80,
+                         60, 0})})},
     };
     for (const Case& c : cases) EXPECT_FALSE(Normalize(c.file)) << c.what;
 }

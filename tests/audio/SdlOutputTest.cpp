@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "audio/MixLevels.h"
 #include "audio/MusicState.h"
 #include "audio/SdlSoundBackend.h"
 #include "audio/SoundBank.h"
@@ -40,8 +41,16 @@ protected:
         unsetenv("SDL_DISKAUDIODELAY");
     }
 
+    // Effects and wave music need no soundfont, and loading one costs more than the rest of
+    // such a test: they open the device with none to find.
+    static SdlSoundOptions WithoutMidi() {
+        SdlSoundOptions options;
+        options.soundFonts = {"/nonexistent/none.sf2"};
+        return options;
+    }
+
     // Opens the device into the bank; false (with the reason in why) where no driver can open.
-    bool Open(const SdlSoundOptions& options = {}) {
+    bool Open(const SdlSoundOptions& options = WithoutMidi()) {
         std::remove(out.c_str());
         auto backend = CSdlSoundBackend::Open(options, &why);
         if (!backend) return false;
@@ -56,16 +65,20 @@ protected:
         return ec ? 0 : n;
     }
 
-    // Lets the mixer write about the given seconds of sound more, closes the device and gives
-    // the loudest sample written since it opened.
+    // Lets the mixer write about the given seconds of sound more, keeps what it wrote since
+    // the device opened in heard, closes the device and gives the loudest sample heard. (The
+    // device goes on writing until it is closed, and closing waits for the soundfont's loading
+    // to end: what comes after the measured stretch is not the test's.)
     int Peak(double seconds = 0.3) {
         size_t want = Written() + static_cast<size_t>(seconds * sdl->GetFrequency()) * 4;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (Written() < want && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        heard = audiotest::ReadFile(out);
+        if (heard.size() > want) heard.resize(want);
         bank.Shutdown();
         sdl = nullptr;
-        return audiotest::PeakOf16(audiotest::ReadFile(out));
+        return audiotest::PeakOf16(heard);
     }
 
     void WriteEffects() {
@@ -84,6 +97,7 @@ protected:
     std::string why;
     CSoundBank bank;
     CSdlSoundBackend* sdl = nullptr;
+    std::vector<uint8_t> heard;
 };
 
 #define OPEN_OR_SKIP(...)                                                          \
@@ -163,9 +177,8 @@ TEST_F(DiskAudio, WaveMusicSoundsAndLoops) {
     ASSERT_TRUE(music.IsBgmPlaying());
     EXPECT_GT(Peak(0.3), kAudible);
     // A 50 ms file still sounds at the end of 0.3 s: it looped.
-    std::vector<uint8_t> raw = audiotest::ReadFile(out);
-    ASSERT_GT(raw.size(), 40000u);
-    EXPECT_GT(audiotest::PeakOf16(std::vector<uint8_t>(raw.end() - 4000, raw.end())), kAudible);
+    ASSERT_GT(heard.size(), 40000u);
+    EXPECT_GT(audiotest::PeakOf16(std::vector<uint8_t>(heard.end() - 4000, heard.end())), kAudible);
 }
 
 TEST_F(DiskAudio, CompressedWaveMusicSounds) {
@@ -182,9 +195,11 @@ TEST_F(DiskAudio, CompressedWaveMusicSounds) {
     EXPECT_GT(Peak(0.2), kAudible);
 }
 
-TEST_F(DiskAudio, MidiMusicSounds) {
+TEST_F(DiskAudio, MidiAskedForWhileTheSoundfontLoadsStartsOnceItHasLoaded) {
     WriteFile(dir.Path() + "data/BGMMain.mid", Song());
-    OPEN_OR_SKIP();
+    // The soundfont starts loading with the device and takes far longer than opening it: the
+    // song is asked for long before it has loaded.
+    OPEN_OR_SKIP(SdlSoundOptions{});
     CMusicState music;
     music.SetBgmType(&bank, BGM_MIDI);
     music.PlayBgm(&bank, BGM_TRACK_MAIN);
@@ -192,9 +207,54 @@ TEST_F(DiskAudio, MidiMusicSounds) {
     EXPECT_GT(Peak(0.3), kAudible);
 }
 
+TEST_F(DiskAudio, MidiStoppedBeforeTheSoundfontHasLoadedNeverStarts) {
+    WriteFile(dir.Path() + "data/BGMMain.mid", Song());
+    OPEN_OR_SKIP(SdlSoundOptions{});
+    CMusicState music;
+    music.SetBgmType(&bank, BGM_MIDI);
+    music.PlayBgm(&bank, BGM_TRACK_MAIN);
+    music.StopBgm(&bank);
+    if (sdl->GetSoundFont().empty()) GTEST_SKIP() << "no General MIDI soundfont is installed";
+    EXPECT_LT(Peak(0.3), kAudible);
+}
+
+TEST_F(DiskAudio, EffectsPiledUpStayBelowFullScale) {
+    // Every voice of every group at once, each a tone at full scale: far more than the mix has
+    // room for.
+    for (int id = 0; id < kSoundEffectCount; ++id)
+        WriteFile(dir.Path() + "data/" + kSoundEffects[id].fileName,
+                  MakeToneWav(220, 300, 22050, 1.0));
+    OPEN_OR_SKIP();
+    bank.LoadEffects();
+    for (int id = 0; id < kSoundEffectCount; ++id)
+        for (int v = 0; v < kSoundEffects[id].voices; ++v) bank.PlaySound(id, 0);
+    const int peak = Peak(0.2);
+    EXPECT_GT(peak, kLimiterKnee);
+    EXPECT_LT(peak, 32767);
+}
+
+TEST_F(DiskAudio, ThePreparedBackendIsTakenOverAndADiscardedOneFreesTheDevice) {
+    WriteEffects();
+    PrepareSystemSoundBackend();
+    PrepareSystemSoundBackend();  // the first one stays
+    // The prepared backend has the device.
+    EXPECT_EQ(CSdlSoundBackend::Open({}, &why), nullptr);
+    std::unique_ptr<ISoundBackend> backend = CreateSystemSoundBackend();
+    sdl = dynamic_cast<CSdlSoundBackend*>(backend.get());
+    if (!sdl) GTEST_SKIP() << "no audio driver could open";
+    bank.Initialize(std::move(backend));
+    bank.LoadEffects();
+    bank.PlaySound(3, 0);
+    EXPECT_GT(Peak(0.15), kAudible);
+
+    PrepareSystemSoundBackend();
+    DiscardPreparedSystemSoundBackend();
+    EXPECT_TRUE(Open()) << why;
+}
+
 TEST_F(DiskAudio, StoppedMusicFallsSilent) {
     WriteFile(dir.Path() + "data/BGMMain.mid", Song());
-    OPEN_OR_SKIP();
+    OPEN_OR_SKIP(SdlSoundOptions{});
     CMusicState music;
     music.SetBgmType(&bank, BGM_MIDI);
     music.PlayBgm(&bank, BGM_TRACK_MAIN);
@@ -221,6 +281,9 @@ TEST_F(DiskAudio, WithoutASoundfontMidiIsSilentAndSaysSoOnce) {
     music.SetBgmType(&bank, BGM_MIDI);
     music.PlayBgm(&bank, BGM_TRACK_MAIN);
     music.PlayBgm(&bank, BGM_TRACK_TITLE);
+    // Asked for while the soundfont was still being looked for, or after: said once either way.
+    EXPECT_EQ(sdl->GetSoundFont(), "");
+    music.PlayBgm(&bank, BGM_TRACK_MAIN);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(music.IsBgmPlaying());
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
@@ -257,7 +320,7 @@ TEST_F(DiskAudio, ATempoOfZeroIsIgnored) {
     song.insert(song.begin() + 22, std::begin(tempoZero), std::end(tempoZero));
     song[21] += sizeof tempoZero;  // the track's length fits in its last byte
     WriteFile(dir.Path() + "data/BGMMain.mid", song);
-    OPEN_OR_SKIP();
+    OPEN_OR_SKIP(SdlSoundOptions{});
     CMusicState music;
     music.SetBgmType(&bank, BGM_MIDI);
     music.PlayBgm(&bank, BGM_TRACK_MAIN);

@@ -159,6 +159,9 @@ class Session(unittest.TestCase):
 
     # The X server's screen; a test case may ask for another.
     SCREEN = SCREEN
+    # A window manager (openbox) on the X server, for cases that need one: it gives windows
+    # the focus, frames and resizes them, and honours full-screen requests.
+    WINDOW_MANAGER = False
 
     # The real build's data beside the program when it has the pattern archive; otherwise a
     # data folder made for the tests.
@@ -178,6 +181,13 @@ class Session(unittest.TestCase):
         self.processes = []
         self.x = Xvfb(self.SCREEN)
         self.addCleanup(self.cleanup)
+        self.wm = None
+        if self.WINDOW_MANAGER:
+            env = dict(os.environ)
+            env.update(self.x.env())
+            self.wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL, start_new_session=True)
+            time.sleep(0.5)
         self.data_dir = self.build_data_dir() or self.make_data("fixture", 168)
         self.make_browser_stub()
 
@@ -297,6 +307,7 @@ class Session(unittest.TestCase):
     def cleanup(self):
         for p in self.processes:
             p.stop()
+        stop_process(self.wm)
         self.x.stop()
         if os.environ.get("QV_E2E_KEEP"):
             print("kept", self.tmp)

@@ -498,12 +498,16 @@ class FullScreen(Session):
         self.assertTrue(game.wait_output("fullscreen: entered 1"), game.output())
         screen_window = self.full_screen_window(game)
         self.assertIsNotNone(screen_window, game.output())
-        # The only mode is the screen's own: the picture at its top left, black around it.
-        shot = self.wait_picture((0, 0, 640, 480), 0.5, colours=8)
-        self.assertGreater(shot.region_stats(0, 0, 640, 480)[0], 0.5)
-        self.assertGreater(shot.region_stats(0, 0, 640, 480)[1], 8)
-        self.assertEqual(shot.region_stats(640, 0, SCREEN[0] - 640, SCREEN[1])[0], 0)
-        self.assertEqual(shot.region_stats(0, 480, 640, SCREEN[1] - 480)[0], 0)
+        # The screen's own resolution, too small for twice the size: the picture once,
+        # centred, black around it.
+        left, top = (SCREEN[0] - 640) // 2, (SCREEN[1] - 480) // 2
+        shot = self.wait_picture((left, top, 640, 480), 0.5, colours=8)
+        self.assertGreater(shot.region_stats(left, top, 640, 480)[0], 0.5)
+        self.assertGreater(shot.region_stats(left, top, 640, 480)[1], 8)
+        self.assertEqual(shot.region_stats(0, 0, SCREEN[0], top)[0], 0)
+        self.assertEqual(shot.region_stats(0, top + 480, SCREEN[0], SCREEN[1] - top - 480)[0], 0)
+        self.assertEqual(shot.region_stats(0, top, left, 480)[0], 0)
+        self.assertEqual(shot.region_stats(left + 640, top, SCREEN[0] - left - 640, 480)[0], 0)
         self.save_evidence((0, 0) + SCREEN, "fullscreen")
         pointer = self.run_x("xdotool", "getmouselocation")
         self.assertTrue(pointer.startswith("x:640 y:0 "), pointer)

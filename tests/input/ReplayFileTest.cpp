@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "base/Crc32.h"
 #include "base/Exceptions.h"
 #include "headless/TempFolder.h"
 #include "input/GameInput.h"
 #include "input/KeyTable.h"
 #include "input/ReplayFile.h"
-#include "stage/SaveData.h"
 
 namespace {
 

@@ -186,6 +186,20 @@ TEST_F(BlitEdgeTest, VerticalModes) {
     EXPECT_EQ(0, std::memcmp(w.px, p.px, sizeof w.px));
 }
 
+// Enlarged so far that the rows cut off below the display number millions: the visible rows
+// still show the pattern's top row, not memory before the pattern.
+TEST_F(BlitEdgeTest, ZoomMuchTallerThanTheDisplayShowsTheTopRow) {
+    Make({{1}, {2}, {3}});
+    PLEXA display{};
+    PlexaInitEx(&display, nullptr);
+    PlexaSize(&display, 4, 6, 0, nullptr);
+    std::memset(display.bits, 0, static_cast<size_t>(std::abs(display.rowStep)) * 6);
+    ASSERT_EQ(PatDrawZoom(&display, 0, 0, 0, 256, 1 << 30, BlitTable[0], nullptr), 1);
+    for (int y = 0; y < 6; ++y)
+        EXPECT_EQ(display.bits[display.firstRowOffset + y * display.rowStep], 1) << "row " << y;
+    PlexaEnd(&display);
+}
+
 TEST_F(BlitEdgeTest, TablesOfTheOperations) {
     Make({{1, -1, 2}});
     std::vector<uint8_t> rop(65536), map(256);

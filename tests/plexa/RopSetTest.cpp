@@ -1,9 +1,9 @@
+#include "base/Crc32.h"
 #include "plexa/RopSet.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <cmath>
@@ -69,7 +69,7 @@ uint32_t Le32(const uint8_t* p) {
 }
 
 uint32_t Crc(const uint8_t* bytes, size_t n) {
-    return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(n)));
+    return Crc32(bytes, n);
 }
 
 std::string TableName(int k) {

@@ -94,12 +94,6 @@ TEST(SaveCipher, BadTextsFailAndOnlyTheAskedBytesAreCopied) {
     EXPECT_EQ(savecipher::Encipher(three, 3).size(), 8u);
 }
 
-TEST(SaveCipher, Crc32IsZlibs) {
-    const char* text = "123456789";
-    EXPECT_EQ(Crc32(reinterpret_cast<const uint8_t*>(text), 9), 0xCBF43926u);
-    EXPECT_EQ(Crc32(nullptr, 0), 0u);
-}
-
 class SaveFile : public ::testing::Test {
 protected:
     CTempFolder dir{"qv-stage"};

@@ -59,6 +59,13 @@ TEST_F(TextTest, MissingFileOrFaceFallsBack) {
     EXPECT_TRUE(PlexaTextInit(ShippedFontsConf()));
 }
 
+// Fonts started in the background are those of a plain start, and the first use waits for them.
+TEST_F(TextTest, ABackgroundStartIsWaitedFor) {
+    PlexaTextInit("/nonexistent/fonts.conf");       // no aliases...
+    PlexaTextInitInBackground(ShippedFontsConf());  // ...until this start has run
+    EXPECT_EQ(PlexaTextFontFamily("ＭＳ ゴシック"), "IPAGothic");
+}
+
 // Only text pixels change, all to the one colour, and only inside the text's extent.
 TEST_F(TextTest, DrawsOneColourInsideTheExtent) {
     PlexaDCSetFont(dc, 24, "ＭＳ Ｐゴシック");

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/Crc32.h"
 #include "stage/MapDoc.h"
 #include "stage/Package.h"
 #include "stage/ProjectDoc.h"
-#include "stage/SaveData.h"
 #include "stage/StageSet.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "Dump.h"
-#include "Legend.h"
-#include "TextFormat.h"
 #include "base/Paths.h"
 #include "base/Stream.h"
 #include "base/Version.h"
+#include "editor/StageText.h"
+#include "editor/TileTable.h"
 #include "stage/MapDoc.h"
 #include "stage/Package.h"
 #include "stage/Profile.h"
@@ -78,8 +78,8 @@ int Usage(const char* problem) {
 void PrintHelp() {
     std::fputs(kUsage, stdout);
     std::fputs(kFormatHelp, stdout);
-    for (int i = 0; i < kLegendSize; ++i) {
-        const LegendEntry& e = Legend()[i];
+    for (int i = 0; i < kTileCount; ++i) {
+        const TileInfo& e = Tiles()[i];
         std::printf("  %c  %2d  %s\n", e.glyph, e.code, e.meaning);
     }
 }
@@ -151,16 +151,12 @@ int BuildSet(const std::string& dir, const std::string& output) {
     } catch (const TextError& e) {
         Fail(e.what());
     }
-    CQuilPrjDoc project;
-    project.m_nLives = source.lives;
-    project.m_strEndingText = source.endingText;
-    project.m_strSpareText = source.spareText;
+    CQuilPrjDoc project = ProjectOfSource(source);
 
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> entries;
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> maps;
     for (size_t i = 0; i < source.stages.size(); ++i) {
         const StageSource& s = source.stages[i];
-        project.m_entries.push_back({s.name, s.flag});
         std::string path = AddTrailingBackslash(dir) + s.file;
         CRefPtr<CQuilEditDoc> doc = LoadStageText(path);
         if (doc->m_nStageNumber >= 0 && static_cast<size_t>(doc->m_nStageNumber) != i)

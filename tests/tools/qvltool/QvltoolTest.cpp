@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "StageFixtures.h"
+#include "base/Crc32.h"
 #include "stage/MapDoc.h"
 #include "stage/Messages.h"
-#include "stage/SaveData.h"
 
 using fixtures::Bytes;
 using fixtures::MapHeader;

@@ -1,4 +1,4 @@
-#include "TextFormat.h"
+#include "editor/StageText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,9 +9,9 @@
 #include <optional>
 #include <string_view>
 
-#include "Legend.h"
 #include "base/Paths.h"
 #include "base/Text.h"
+#include "editor/TileTable.h"
 
 TextError::TextError(const std::string& file, int line, int column, const std::string& message)
     : std::runtime_error(file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
@@ -24,6 +24,13 @@ struct Source {
     std::string file;
     std::vector<std::string> lines;
 
+    // A single line taken as it is (the text of one line of another source).
+    static Source OneLine(const std::string& line) {
+        Source src;
+        src.lines.push_back(line);
+        return src;
+    }
+    Source() = default;
     Source(const std::string& text, std::string fileName) : file(std::move(fileName)) {
         std::string_view t(text);
         if (t.substr(0, 3) == "\xEF\xBB\xBF") t.remove_prefix(3);  // a byte-order mark
@@ -165,24 +172,8 @@ std::string QuotedValue(const Source& src, size_t lineNo, size_t start) {
 // Every character of text must have a Shift_JIS (CP932) form, as the files store it.
 void CheckEncodable(const Source& src, size_t lineNo, size_t column, const std::string& text,
                     const char* what) {
-    for (size_t i = 0; i < text.size();) {
-        size_t start = i;
-        char32_t cp = NextCodePoint(text, i);
-        if (cp == 0xFFFD || (cp != '?' && Utf8ToCp932(text.substr(start, i - start)) == "?")) {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
-            src.Fail(lineNo, column,
-                     std::string(what) + ": character " + buf +
-                         " has no Shift_JIS (CP932) form and cannot be stored");
-        }
-    }
-    // A raw byte (\uF780..\uF7FF) that can begin a two-byte character would join with the
-    // byte after it when the file is read back, and the text would not come back as written.
-    std::string bytes = Utf8ToCp932(text);
-    if (Utf8ToCp932(Cp932ToUtf8(bytes)) != bytes)
-        src.Fail(lineNo, column,
-                 std::string(what) +
-                     ": a raw byte here would join with the character after it when read back");
+    std::string reason = UnstorableReason(text);
+    if (!reason.empty()) src.Fail(lineNo, column, std::string(what) + ": " + reason);
 }
 
 // A whole number from lo to hi; on failure the message, and the offset in v it concerns.
@@ -245,6 +236,29 @@ void CheckOnce(const Source& src, size_t lineNo, std::vector<std::string>& seen,
 }
 
 }  // namespace
+
+int32_t UnstorableCharacter(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        size_t start = i;
+        char32_t cp = NextCodePoint(text, i);
+        if (cp == 0xFFFD || (cp != '?' && Utf8ToCp932(text.substr(start, i - start)) == "?"))
+            return static_cast<int32_t>(cp);
+    }
+    // A raw byte (\uF780..\uF7FF) that can begin a two-byte character would join with the
+    // byte after it when the file is read back, and the text would not come back as written.
+    std::string bytes = Utf8ToCp932(text);
+    if (Utf8ToCp932(Cp932ToUtf8(bytes)) != bytes) return -1;
+    return 0;
+}
+
+std::string UnstorableReason(const std::string& text) {
+    int32_t cp = UnstorableCharacter(text);
+    if (cp == 0) return {};
+    if (cp < 0) return "a raw byte here would join with the character after it when read back";
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
+    return std::string("character ") + buf + " has no Shift_JIS (CP932) form and cannot be stored";
+}
 
 std::string QuoteText(const std::string& text) {
     std::string out = "\"";
@@ -415,6 +429,59 @@ std::string DefaultEntryName(const std::string& file) {
     return ReplaceExtension(file, ".qmp");
 }
 
+namespace {
+// One line of the stage list, the stage at index (counted from 0) of the set.
+StageSource ParseStageLine(const Source& src, size_t lineNo, size_t index) {
+    const std::string& line = src.lines[lineNo];
+    StageSource stage;
+    stage.line = static_cast<int>(lineNo + 1);
+    stage.mode = DefaultStageMode(index);
+    size_t i = SkipSpaces(line, 0);
+    if (line[i] == '"') {
+        stage.file = ParseQuoted(src, lineNo, i);
+    } else {
+        size_t start = i;
+        while (i < line.size() && !IsSpace(line[i])) ++i;
+        stage.file = line.substr(start, i - start);
+    }
+    if (stage.file.empty())
+        src.Fail(lineNo, ColumnOf(line, SkipSpaces(line, 0)), "empty file name");
+    stage.name = DefaultEntryName(stage.file);
+    std::vector<std::string> attrs;
+    for (i = SkipSpaces(line, i); i < line.size(); i = SkipSpaces(line, i)) {
+        size_t at = i;
+        size_t eq = line.find('=', i);
+        std::string key = eq == std::string::npos ? "" : line.substr(i, eq - i);
+        if (key != "name" && key != "flag" && key != "scramble")
+            src.Fail(lineNo, ColumnOf(line, at), "expected name=\"...\", flag=N or scramble=N");
+        for (const auto& a : attrs)
+            if (a == key) src.Fail(lineNo, ColumnOf(line, at), "'" + key + "' is given twice");
+        attrs.push_back(key);
+        i = eq + 1;
+        if (key == "name") {
+            if (i >= line.size() || line[i] != '"')
+                src.Fail(lineNo, ColumnOf(line, i), "expected a quoted name");
+            stage.name = ParseQuoted(src, lineNo, i);
+            CheckEncodable(src, lineNo, ColumnOf(line, at), stage.name, "name");
+        } else {
+            size_t start = i;
+            while (i < line.size() && !IsSpace(line[i])) ++i;
+            bool flag = key == "flag";
+            Number n = ToNumber(std::string_view(line).substr(start, i - start), flag ? -128 : 0,
+                                flag ? 127 : 2);
+            if (!n.error.empty()) src.Fail(lineNo, ColumnOf(line, start + n.at), n.error);
+            if (flag)
+                stage.flag = static_cast<int32_t>(n.value);
+            else
+                stage.mode = static_cast<uint16_t>(n.value);
+        }
+    }
+    CheckEncodable(src, lineNo, ColumnOf(line, SkipSpaces(line, 0)), stage.name, "name");
+    stage.sourceLine = line;
+    return stage;
+}
+}  // namespace
+
 ProjectSource ParseProjectText(const std::string& text, const std::string& fileName) {
     Source src(text, fileName);
     ProjectSource project;
@@ -468,55 +535,19 @@ ProjectSource ParseProjectText(const std::string& text, const std::string& fileN
     }
     if (!stages) src.Fail(src.lines.size(), 0, "missing 'stages:' line before the stage files");
 
+    std::vector<std::string> pending;
     for (; lineNo < src.lines.size(); ++lineNo) {
         const std::string& line = src.lines[lineNo];
-        if (IsCommentOrBlank(line)) continue;
-        StageSource stage;
-        stage.line = static_cast<int>(lineNo + 1);
-        stage.mode = DefaultStageMode(project.stages.size());
-        size_t i = SkipSpaces(line, 0);
-        if (line[i] == '"') {
-            stage.file = ParseQuoted(src, lineNo, i);
-        } else {
-            size_t start = i;
-            while (i < line.size() && !IsSpace(line[i])) ++i;
-            stage.file = line.substr(start, i - start);
+        if (IsCommentOrBlank(line)) {
+            pending.push_back(line);
+            continue;
         }
-        if (stage.file.empty())
-            src.Fail(lineNo, ColumnOf(line, SkipSpaces(line, 0)), "empty file name");
-        stage.name = DefaultEntryName(stage.file);
-        std::vector<std::string> attrs;
-        for (i = SkipSpaces(line, i); i < line.size(); i = SkipSpaces(line, i)) {
-            size_t at = i;
-            size_t eq = line.find('=', i);
-            std::string key = eq == std::string::npos ? "" : line.substr(i, eq - i);
-            if (key != "name" && key != "flag" && key != "scramble")
-                src.Fail(lineNo, ColumnOf(line, at), "expected name=\"...\", flag=N or scramble=N");
-            for (const auto& a : attrs)
-                if (a == key) src.Fail(lineNo, ColumnOf(line, at), "'" + key + "' is given twice");
-            attrs.push_back(key);
-            i = eq + 1;
-            if (key == "name") {
-                if (i >= line.size() || line[i] != '"')
-                    src.Fail(lineNo, ColumnOf(line, i), "expected a quoted name");
-                stage.name = ParseQuoted(src, lineNo, i);
-                CheckEncodable(src, lineNo, ColumnOf(line, at), stage.name, "name");
-            } else {
-                size_t start = i;
-                while (i < line.size() && !IsSpace(line[i])) ++i;
-                bool flag = key == "flag";
-                Number n = ToNumber(std::string_view(line).substr(start, i - start),
-                                    flag ? -128 : 0, flag ? 127 : 2);
-                if (!n.error.empty()) src.Fail(lineNo, ColumnOf(line, start + n.at), n.error);
-                if (flag)
-                    stage.flag = static_cast<int32_t>(n.value);
-                else
-                    stage.mode = static_cast<uint16_t>(n.value);
-            }
-        }
-        CheckEncodable(src, lineNo, ColumnOf(line, SkipSpaces(line, 0)), stage.name, "name");
+        StageSource stage = ParseStageLine(src, lineNo, project.stages.size());
+        stage.leading = std::move(pending);
+        pending.clear();
         project.stages.push_back(std::move(stage));
     }
+    project.trailing = std::move(pending);
     if (project.stages.size() > 65535)
         src.Fail(src.lines.size(), 0, "a stage set holds at most 65535 stages");
     return project;
@@ -534,22 +565,29 @@ bool FitsBlock(const std::string& text) {
     return true;
 }
 
-void AppendText(std::string& out, const char* key, const std::string& text) {
-    out += key;
+// A text field as the lines of the project text: a block of '|' lines where the text allows
+// one, else the quoted text on the key's line.
+std::vector<std::string> TextFieldLines(const char* key, const std::string& text) {
+    std::vector<std::string> lines;
     if (!FitsBlock(text)) {
-        out += ": " + QuoteText(text) + "\n";
-        return;
+        lines.push_back(std::string(key) + ": " + QuoteText(text));
+        return lines;
     }
-    out += ":\n";
+    lines.push_back(std::string(key) + ":");
     size_t start = 0;
     for (;;) {
         size_t lf = text.find('\n', start);
         std::string line =
             text.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
-        out += line.empty() ? "|\n" : "| " + line + "\n";
+        lines.push_back(line.empty() ? "|" : "| " + line);
         if (lf == std::string::npos) break;
         start = lf + 1;
     }
+    return lines;
+}
+
+void AppendText(std::string& out, const char* key, const std::string& text) {
+    for (const std::string& line : TextFieldLines(key, text)) out += line + "\n";
 }
 
 bool IsPlainFileName(const std::string& file) {
@@ -557,6 +595,14 @@ bool IsPlainFileName(const std::string& file) {
     for (char c : file)
         if (IsSpace(c) || c == '=' || static_cast<unsigned char>(c) < 0x20) return false;
     return true;
+}
+
+std::string FormatStageLine(const StageSource& s, size_t index) {
+    std::string out = IsPlainFileName(s.file) ? s.file : QuoteText(s.file);
+    if (s.name != DefaultEntryName(s.file)) out += " name=" + QuoteText(s.name);
+    if (s.flag != 1) out += " flag=" + std::to_string(s.flag);
+    if (s.mode != DefaultStageMode(index)) out += " scramble=" + std::to_string(s.mode);
+    return out;
 }
 }  // namespace
 
@@ -568,13 +614,254 @@ std::string FormatProjectText(const ProjectSource& project) {
     if (project.mode != kDefaultProjectMode)
         out += "scramble: " + std::to_string(project.mode) + "\n";
     out += "stages:\n";
+    for (size_t i = 0; i < project.stages.size(); ++i)
+        out += FormatStageLine(project.stages[i], i) + "\n";
+    return out;
+}
+
+// ---- Writing a text over the one it was read from ----
+
+namespace {
+
+// A text's lines as the parser sees them, each with the line end it had, so that lines taken
+// over unchanged are written back byte for byte.
+struct RawText {
+    bool bom = false;
+    std::vector<std::string> lines;
+    std::vector<std::string> ends;
+    std::string eol = "\n";  // the line end of the first line, for new lines
+    bool endsWithEol = true;
+
+    explicit RawText(const std::string& text) {
+        std::string_view t(text);
+        if (t.substr(0, 3) == "\xEF\xBB\xBF") {
+            bom = true;
+            t.remove_prefix(3);
+        }
+        size_t pos = 0;
+        while (pos < t.size()) {
+            size_t lf = t.find('\n', pos);
+            std::string_view line =
+                t.substr(pos, lf == std::string_view::npos ? t.size() - pos : lf - pos);
+            std::string end = lf == std::string_view::npos ? "" : "\n";
+            if (!line.empty() && line.back() == '\r') {
+                line.remove_suffix(1);
+                end = "\r" + end;
+            }
+            lines.emplace_back(line);
+            ends.push_back(end);
+            if (lf == std::string_view::npos) break;
+            pos = lf + 1;
+        }
+        if (!ends.empty()) {
+            if (ends[0].size() == 2) eol = "\r\n";
+            endsWithEol = !ends.back().empty();
+        }
+    }
+};
+
+// Collects the lines of the new text.
+struct LineWriter {
+    const RawText& raw;
+    std::vector<std::pair<std::string, std::string>> out;
+
+    explicit LineWriter(const RawText& r) : raw(r) {}
+    void Keep(size_t k) { out.emplace_back(raw.lines[k], raw.ends[k]); }
+    void Add(std::string line) { out.emplace_back(std::move(line), raw.eol); }
+    // A line that may stand at line k of the original: its line end is taken from there.
+    void AddAt(std::string line, size_t k) {
+        if (k < raw.lines.size() && raw.lines[k] == line)
+            Keep(k);
+        else
+            Add(std::move(line));
+    }
+    std::string Text() {
+        // The last line ends as the original's did; every other line ends.
+        for (size_t i = 0; i + 1 < out.size(); ++i)
+            if (out[i].second.empty()) out[i].second = raw.eol;
+        if (!out.empty()) {
+            std::string& last = out.back().second;
+            if (!raw.endsWithEol)
+                last.clear();
+            else if (last.empty())
+                last = raw.eol;
+        }
+        std::string text = raw.bom ? "\xEF\xBB\xBF" : "";
+        for (const auto& [line, end] : out) text += line + end;
+        return text;
+    }
+};
+
+std::string Indent(const std::string& line) {
+    return line.substr(0, SkipSpaces(line, 0));
+}
+
+const char* YesNo(bool b) {
+    return b ? "yes" : "no";
+}
+
+// The value of a stage key as the text writes it; empty for a key that is not written.
+std::string StageValue(const std::string& key, const CQuilEditDoc& doc) {
+    if (key == "caption") return QuoteText(doc.m_strCaption);
+    if (key == "time-limit") return std::to_string(doc.m_nTimeLimit);
+    if (key == "spare-flag") return YesNo(doc.m_bSpareFlag);
+    if (key == "reset-targets") return YesNo(doc.m_bResetTargets);
+    if (key == "stage-number") return std::to_string(doc.m_nStageNumber);
+    if (key == "size")
+        return std::to_string(doc.m_tileMap.GetWidth()) + "x" +
+               std::to_string(doc.m_tileMap.GetHeight());
+    return {};
+}
+
+}  // namespace
+
+std::string UpdateStageText(const std::string& original, const CQuilEditDoc& doc) {
+    CRefPtr<CQuilEditDoc> old;
+    try {
+        old = ParseStageText(original, "");
+    } catch (const TextError&) {
+        return FormatStageText(doc);
+    }
+    RawText raw(original);
+    LineWriter w(raw);
+    std::vector<std::string> present;
+    size_t k = 0;
+    for (; k < raw.lines.size(); ++k) {
+        const std::string& line = raw.lines[k];
+        if (IsCommentOrBlank(line)) {
+            w.Keep(k);
+            continue;
+        }
+        auto kv = SplitKey(line);
+        if (!kv || kv->key == "grid") break;
+        present.push_back(kv->key);
+        std::string now = StageValue(kv->key, doc);
+        if (now == StageValue(kv->key, *old))
+            w.Keep(k);
+        else
+            w.out.emplace_back(Indent(line) + kv->key + ": " + now, raw.ends[k]);
+    }
+    const CQuilEditDoc defaults;
+    const int width = doc.m_tileMap.GetWidth(), height = doc.m_tileMap.GetHeight();
+    for (const char* key :
+         {"caption", "time-limit", "spare-flag", "reset-targets", "stage-number", "size"}) {
+        if (std::find(present.begin(), present.end(), key) != present.end()) continue;
+        // Only a grid with rows but no columns, or columns but no rows, needs its size.
+        bool needed = std::string(key) == "size"
+                          ? (width == 0) != (height == 0)
+                          : StageValue(key, doc) != StageValue(key, defaults);
+        if (needed) w.Add(std::string(key) + ": " + StageValue(key, doc));
+    }
+    w.Keep(k);  // the grid line
+    const size_t firstRow = k + 1;
+    const size_t oldRows = static_cast<size_t>(old->m_tileMap.GetHeight());
+    for (int r = 0; r < height; ++r) {
+        std::string row;
+        for (int c = 0; c < width; ++c) row += GlyphOfCode(doc.m_tileMap.GetCell(c, r));
+        size_t at = firstRow + static_cast<size_t>(r);
+        if (static_cast<size_t>(r) < oldRows && at < raw.lines.size())
+            w.out.emplace_back(std::move(row), raw.ends[at]);
+        else
+            w.Add(std::move(row));
+    }
+    for (size_t t = firstRow + oldRows; t < raw.lines.size(); ++t) w.Keep(t);
+    return w.Text();
+}
+
+namespace {
+
+std::string ProjectValue(const std::string& key, const ProjectSource& p) {
+    if (key == "lives") return std::to_string(p.lives);
+    if (key == "scramble") return std::to_string(p.mode);
+    if (key == "ending") return p.endingText;
+    if (key == "spare-text") return p.spareText;
+    return {};
+}
+
+}  // namespace
+
+std::string UpdateProjectText(const std::string& original, const ProjectSource& project) {
+    ProjectSource old;
+    try {
+        old = ParseProjectText(original, "");
+    } catch (const TextError&) {
+        return FormatProjectText(project);
+    }
+    RawText raw(original);
+    LineWriter w(raw);
+    std::vector<std::string> present;
+    auto fieldLines = [&](const std::string& key) {
+        if (key == "ending" || key == "spare-text")
+            return TextFieldLines(key.c_str(), ProjectValue(key, project));
+        return std::vector<std::string>{key + ": " + ProjectValue(key, project)};
+    };
+    size_t k = 0;
+    for (; k < raw.lines.size(); ++k) {
+        const std::string& line = raw.lines[k];
+        if (IsCommentOrBlank(line)) {
+            w.Keep(k);
+            continue;
+        }
+        auto kv = SplitKey(line);
+        if (!kv || kv->key == "stages") break;
+        present.push_back(kv->key);
+        // A text written as a block runs on over the '|' lines below its key.
+        size_t last = k;
+        if ((kv->key == "ending" || kv->key == "spare-text") && kv->valueStart == line.size())
+            while (last + 1 < raw.lines.size() && !raw.lines[last + 1].empty() &&
+                   raw.lines[last + 1][0] == '|')
+                ++last;
+        if (ProjectValue(kv->key, project) == ProjectValue(kv->key, old)) {
+            for (size_t i = k; i <= last; ++i) w.Keep(i);
+        } else {
+            for (std::string& l : fieldLines(kv->key)) w.Add(std::move(l));
+        }
+        k = last;
+    }
+    const ProjectSource defaults;
+    for (const char* key : {"lives", "ending", "spare-text", "scramble"}) {
+        if (std::find(present.begin(), present.end(), key) != present.end()) continue;
+        if (ProjectValue(key, project) != ProjectValue(key, defaults))
+            for (std::string& l : fieldLines(key)) w.Add(std::move(l));
+    }
+    w.Keep(k);  // the stages line
     for (size_t i = 0; i < project.stages.size(); ++i) {
         const StageSource& s = project.stages[i];
-        out += IsPlainFileName(s.file) ? s.file : QuoteText(s.file);
-        if (s.name != DefaultEntryName(s.file)) out += " name=" + QuoteText(s.name);
-        if (s.flag != 1) out += " flag=" + std::to_string(s.flag);
-        if (s.mode != DefaultStageMode(i)) out += " scramble=" + std::to_string(s.mode);
-        out += "\n";
+        // Where the stage stood in the original, when it came from there.
+        const size_t at = s.line >= 1 ? static_cast<size_t>(s.line - 1) : raw.lines.size();
+        const bool located =
+            at < raw.lines.size() && raw.lines[at] == s.sourceLine && at >= s.leading.size();
+        for (size_t j = 0; j < s.leading.size(); ++j)
+            w.AddAt(s.leading[j], located ? at - s.leading.size() + j : raw.lines.size());
+        bool same = false;
+        if (!s.sourceLine.empty()) {
+            try {
+                Source one = Source::OneLine(s.sourceLine);
+                StageSource read = ParseStageLine(one, 0, i);
+                same = read.file == s.file && read.name == s.name && read.flag == s.flag &&
+                       read.mode == s.mode;
+            } catch (const TextError&) {
+            }
+        }
+        if (same)
+            w.AddAt(s.sourceLine, located ? at : raw.lines.size());
+        else
+            w.Add(FormatStageLine(s, i));
     }
-    return out;
+    // The lines after the last stage come last; where they are the original's, so are
+    // their line ends.
+    const size_t tail = old.stages.empty() ? k + 1 : static_cast<size_t>(old.stages.back().line);
+    for (size_t j = 0; j < project.trailing.size(); ++j)
+        w.AddAt(project.trailing[j],
+                project.trailing == old.trailing ? tail + j : raw.lines.size());
+    return w.Text();
+}
+
+CQuilPrjDoc ProjectOfSource(const ProjectSource& source) {
+    CQuilPrjDoc project;
+    project.m_nLives = source.lives;
+    project.m_strEndingText = source.endingText;
+    project.m_strSpareText = source.spareText;
+    for (const StageSource& s : source.stages) project.m_entries.push_back({s.name, s.flag});
+    return project;
 }
