@@ -1,5 +1,7 @@
 #include "app/AppSettings.h"
 
+#include <map>
+
 #include "base/Format.h"
 #include "base/Paths.h"
 
@@ -54,6 +56,14 @@ AppSettings ReadSettings(ISettingsStore& store) {
     const int scale = store.ReadInt(S, "WindowScale", 1);
     settings.windowScale = scale >= 1 && scale <= 4 ? scale : 1;
     settings.fillPicture = store.ReadInt(S, "PictureScaling", 0) == 1;
+
+    // A key left empty means the same as a key that is not there: that button's default.
+    std::map<std::string, std::string> controls;
+    for (const char* key : CInputBindings::kSettingKeys) {
+        std::string value = store.ReadString(kControlsSection, key, "");
+        if (!value.empty()) controls[key] = std::move(value);
+    }
+    settings.controls = CInputBindings::FromSettings(controls);
     return settings;
 }
 
@@ -68,6 +78,12 @@ void WriteSettings(ISettingsStore& store, const AppSettings& settings) {
     store.WriteInt(S, "JoyEnable", settings.joystickOn ? 1 : 0);
     store.WriteInt(S, "WindowScale", settings.windowScale);
     store.WriteInt(S, "PictureScaling", settings.fillPicture ? 1 : 0);
+    WriteControlSettings(store, settings.controls);
+}
+
+void WriteControlSettings(ISettingsStore& store, const CInputBindings& controls) {
+    for (const auto& [key, value] : controls.ToSettings())
+        store.WriteString(kControlsSection, key, value);
     store.Flush();
 }
 
