@@ -4,9 +4,14 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <GL/glx.h>
+// For the error hook of one connection (XESetError); its min and max macros are not ours.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 #include <wx/dcclient.h>
 #include <wx/glcanvas.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -18,11 +23,14 @@ namespace {
 
 // ---- The probe ----
 
-// X errors during the probe land here instead of ending the program.
-bool g_bProbeXError = false;
-int OnProbeXError(Display*, XErrorEvent*) {
+// X errors on the probe's connection land here instead of ending the program. The hook belongs
+// to that connection alone: the process-wide handler is the toolkit's, and the probe may run
+// while the toolkit works on its own connection.
+std::atomic<bool> g_bProbeXError{false};
+int OnProbeXError(Display*, xError*, XExtCodes*, int* result) {
     g_bProbeXError = true;
-    return 0;
+    *result = 0;
+    return 1;  // handled: the process-wide handler does not see it
 }
 
 bool VersionAtLeast(const char* version, int major, int minor) {
@@ -58,7 +66,8 @@ GlProbe ProbeOpenGl() {
         probe.problem = "no X display";
         return probe;
     }
-    XErrorHandler previous = XSetErrorHandler(OnProbeXError);
+    if (XExtCodes* hook = XAddExtension(display))
+        XESetError(display, hook->extension, OnProbeXError);
     g_bProbeXError = false;
     int errorBase = 0, eventBase = 0, major = 0, minor = 0;
     GLXContext context = nullptr;
@@ -113,7 +122,6 @@ GlProbe ProbeOpenGl() {
         probe.usable = false;
         probe.problem = "X error";
     }
-    XSetErrorHandler(previous);
     XCloseDisplay(display);
     return probe;
 }

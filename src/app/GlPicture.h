@@ -7,14 +7,8 @@
 
 #include "app/PictureCanvas.h"
 
-struct GlProbe {
-    bool usable = false;   // a context with GLSL 1.30 could be made
-    std::string renderer;  // GL_RENDERER
-    std::string version;   // GL_VERSION
-    std::string problem;   // why not, when not usable
-};
 // Tries OpenGL on the X display (a connection, context and window of its own, X errors caught
-// here): whether the canvas would work, and on what.
+// here): whether the canvas would work, and on what. Safe on any thread.
 GlProbe ProbeOpenGl();
 
 // The OpenGL canvas. Call only after ProbeOpenGl said usable.

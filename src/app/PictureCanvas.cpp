@@ -7,9 +7,11 @@
 #include <gtk/gtk.h>
 #include <wx/dcclient.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include "app/GlPicture.h"
 #include "app/PresentConvert.h"
@@ -266,25 +268,71 @@ IPictureCanvas* CreateCairoCanvas(wxWindow* parent) {
     return new CCairoCanvas(parent);
 }
 
-IPictureCanvas* CreatePictureCanvas(wxWindow* parent) {
-    RendererFacts facts;
-    if (const char* forced = std::getenv("QUILLORVANE_RENDERER")) facts.forced = forced;
-    facts.x11 = IsX11Display();
-    GlProbe probe;
-    if (facts.x11 && facts.forced != "cairo" && facts.forced != "cairo-toolkit") {
-        probe = ProbeOpenGl();
-        facts.glUsable = probe.usable;
-        facts.glRenderer = probe.renderer;
-    }
-    const RendererChoice choice = ChooseRenderer(facts);
+namespace {
+
+GlProbe (*g_probe)() = ProbeOpenGl;
+
+// The choice made from the facts and the probe's answer, traced.
+RendererChoice Decide(const RendererFacts& facts, const GlProbe& probe) {
+    RendererFacts known = facts;
+    known.glUsable = probe.usable;
+    known.glRenderer = probe.renderer;
+    const RendererChoice choice = ChooseRenderer(known);
     const std::string renderer = probe.renderer.empty()
                                      ? (probe.problem.empty() ? "not asked" : probe.problem)
                                      : probe.renderer;
     GameTrace(FormatString("present: %s (%s), renderer %s",
                            choice.kind == RendererKind::Gl ? "gl" : "cairo", choice.reason.c_str(),
                            renderer.c_str()));
-    if (choice.kind == RendererKind::Gl) return CreateGlCanvas(parent, probe.renderer);
+    return choice;
+}
+
+}  // namespace
+
+void SetOpenGlProbe(GlProbe (*probe)()) {
+    g_probe = probe ? probe : ProbeOpenGl;
+}
+
+CRendererChooser::~CRendererChooser() {
+    if (m_probe.valid()) m_probe.wait();
+}
+
+IPictureCanvas* CRendererChooser::CreateFirst(wxWindow* parent) {
+    if (const char* forced = std::getenv("QUILLORVANE_RENDERER")) m_facts.forced = forced;
+    m_facts.x11 = IsX11Display();
+    const bool probe =
+        m_facts.x11 && m_facts.forced != "cairo" && m_facts.forced != "cairo-toolkit";
+    if (probe && m_facts.forced != "gl") {
+        // Cairo draws the first frames; the probe comes after them.
+        m_state = State::ProbeLater;
+        return CreateCairoCanvas(parent);
+    }
+    m_state = State::Decided;
+    const GlProbe answer = probe ? g_probe() : GlProbe{};
+    if (Decide(m_facts, answer).kind == RendererKind::Gl)
+        return CreateGlCanvas(parent, answer.renderer);
     return CreateCairoCanvas(parent);
+}
+
+IPictureCanvas* CRendererChooser::AfterFrame(wxWindow* parent) {
+    if (m_state == State::ProbeLater) {
+        try {
+            m_probe = std::async(std::launch::async, g_probe);
+            m_state = State::Probing;
+        } catch (const std::system_error&) {
+            // No thread to be had: the picture stays with Cairo.
+            m_state = State::Decided;
+            Decide(m_facts, GlProbe{false, "", "", "no thread for the probe"});
+        }
+        return nullptr;
+    }
+    if (m_state != State::Probing ||
+        m_probe.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return nullptr;
+    m_state = State::Decided;
+    const GlProbe answer = m_probe.get();
+    if (Decide(m_facts, answer).kind != RendererKind::Gl) return nullptr;
+    return CreateGlCanvas(parent, answer.renderer);
 }
 
 bool HoldPointerInside(wxWindow* window) {

@@ -112,7 +112,7 @@ CPlexaFrame::CPlexaFrame(const wxString& title)
     wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
     // The picture goes into one child filling the client area: a window of its own is what
     // takes the keyboard focus on GTK (a frame without children gets no key events at all).
-    m_pPicture = CreatePictureCanvas(this);
+    m_pPicture = m_renderer.CreateFirst(this);
     m_pCanvas = m_pPicture->GetWindow();
     m_pCanvas->SetBackgroundColour(*wxBLACK);
 
@@ -287,9 +287,13 @@ std::string CPlexaFrame::DescribePresent() const {
 
 void CPlexaFrame::ReplaceFailedCanvas() {
     GameTrace("present: " + m_pPicture->Describe() + " cannot draw, cairo instead");
+    ReplaceCanvas(CreateCairoCanvas(this));
+}
+
+void CPlexaFrame::ReplaceCanvas(IPictureCanvas* next) {
     const bool focused = wxWindow::FindFocus() == m_pCanvas;
     wxWindow* old = m_pCanvas;
-    m_pPicture = CreateCairoCanvas(this);
+    m_pPicture = next;
     m_pCanvas = m_pPicture->GetWindow();
     m_pCanvas->SetBackgroundColour(*wxBLACK);
     m_pCanvas->Bind(wxEVT_KEY_UP, &CPlexaFrame::OnKeyUp, this);
@@ -323,7 +327,10 @@ int CPlexaFrame::PresentFrame(const PlexaFrame& frame) {
                                    picture.height, picture.x, picture.y, device.x, device.y,
                                    placed.zoom));
     }
-    return m_pPicture->Show(placed);
+    const int shown = m_pPicture->Show(placed);
+    if (shown)
+        if (IPictureCanvas* next = m_renderer.AfterFrame(this)) ReplaceCanvas(next);
+    return shown;
 }
 
 void CPlexaFrame::FocusCanvas() {

@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "app/FrameLoop.h"
+#include "app/PictureCanvas.h"
 #include "app/PresentLayout.h"
 #include "plexa/Plexa.h"
-
-class IPictureCanvas;
 
 class CPlexaFrame : public wxFrame, public CFrameLoop {
 public:
@@ -130,6 +129,8 @@ private:
     void TraceScreenState(const char* what) const;
     // Puts a Cairo canvas in place of one that cannot draw.
     void ReplaceFailedCanvas();
+    // Puts next in the place of the canvas, which goes.
+    void ReplaceCanvas(IPictureCanvas* next);
     // In full screen the pointer is hidden and kept inside the window while it is active.
     void HoldPointer(bool hold);
 
@@ -141,6 +142,7 @@ private:
 
     // The child window that shows the picture (OpenGL or Cairo), and the picture's last place
     // in it (for the trace).
+    CRendererChooser m_renderer;
     IPictureCanvas* m_pPicture = nullptr;
     wxWindow* m_pCanvas = nullptr;
     PictureRect m_lastPicture;

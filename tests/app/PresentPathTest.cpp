@@ -147,12 +147,36 @@ bool GlAvailable() {
     return usable;
 }
 
+// OpenGL as the probe finds it, its renderer taken for hardware whatever it is.
+GlProbe ProbeAsHardware() {
+    GlProbe probe = ProbeOpenGl();
+    if (probe.usable) probe.renderer = "stand-in hardware";
+    return probe;
+}
+
 // Cairo straight to the window, Cairo through the toolkit's drawing (the way a Wayland desktop
-// gets), and OpenGL where there is one.
+// gets), and OpenGL where there is one: asked for by name, and chosen by the frame itself
+// ("auto"), which starts with Cairo and turns to OpenGL once its probe has answered.
 std::vector<const char*> Renderers() {
     std::vector<const char*> r{"cairo", "cairo-toolkit"};
-    if (GlAvailable()) r.push_back("gl");
+    if (GlAvailable()) {
+        r.push_back("gl");
+        r.push_back("auto");
+    }
     return r;
+}
+
+// The frame made with the renderer named; a frame choosing for itself is given frames until it
+// has turned to OpenGL.
+TestFrame* MakeFrameFor(const std::string& renderer) {
+    TestFrame* frame = MakeFrame(renderer.c_str());
+    if (renderer != "auto") return frame;
+    EXPECT_EQ(frame->DescribePresent().rfind("cairo, ", 0), 0u) << frame->DescribePresent();
+    for (int i = 0; i < 200 && frame->DescribePresent().rfind("gl, ", 0) != 0; ++i) {
+        frame->Present();
+        Settle(50);
+    }
+    return frame;
 }
 
 // Whether another client can take the pointer (it cannot while the game holds it).
@@ -169,9 +193,10 @@ TEST(PresentPathTest, BothWaysGiveTheSamePictureOnceAndNearestNeighbourEnlargeme
     if (g_gdkScale != 1 || g_screenW < 2560 || g_screenH < 1920)
         GTEST_SKIP() << "needs a large screen";
     if (!GlAvailable()) std::fprintf(stderr, "no OpenGL here: Cairo only\n");
+    SetOpenGlProbe(ProbeAsHardware);
     std::vector<Shot> once;
     for (const char* renderer : Renderers()) {
-        TestFrame* frame = MakeFrame(renderer);
+        TestFrame* frame = MakeFrameFor(renderer);
         for (int k : {1, 2, 3, 4}) {
             frame->SetWindowScale(k);
             Settle();
@@ -194,9 +219,10 @@ TEST(PresentPathTest, BothWaysGiveTheSamePictureOnceAndNearestNeighbourEnlargeme
         }
         // The way asked for is the way that drew.
         const std::string way = frame->DescribePresent();
-        const std::string want = std::string(renderer) == "gl"      ? "gl, "
-                                 : std::string(renderer) == "cairo" ? "cairo, straight"
-                                                                    : "cairo, through";
+        const std::string name = renderer;
+        const std::string want = name == "gl" || name == "auto" ? "gl, "
+                                 : name == "cairo"              ? "cairo, straight"
+                                                                : "cairo, through";
         EXPECT_EQ(way.rfind(want, 0), 0u) << way;
         // A window between two factors: the smaller one, centred, bars around it.
         frame->SetClientSize(1400, 1000);
@@ -214,6 +240,7 @@ TEST(PresentPathTest, BothWaysGiveTheSamePictureOnceAndNearestNeighbourEnlargeme
         Settle();
     }
     for (size_t i = 1; i < once.size(); ++i) EXPECT_EQ(once[i].px, once[0].px);
+    SetOpenGlProbe(nullptr);
 }
 
 TEST(PresentPathTest, FullScreenIsTheDesktopsResolutionWithThePictureCentred) {
