@@ -267,9 +267,6 @@ void CMainFrame::OnInitGame() {
         Destroy();
         return;
     }
-    m_icon = MakePatternIcon(kIconPattern, 32);
-    if (m_icon.IsOk()) SetIcon(m_icon);
-
     SetDisplaySize(640, 480);
 
     SetTickPeriod(10);
@@ -336,6 +333,13 @@ void CMainFrame::EndRecordingAndReplay() {
         input->SetReplay(nullptr);
         GameTrace("replay: dropped");
     }
+}
+
+void CMainFrame::OnFirstFrameShown() {
+    // Neither is needed for the first frame, so neither waits before it.
+    m_icon = MakePatternIcon(kIconPattern, 32);
+    if (m_icon.IsOk()) SetIcon(m_icon);
+    if (m_bGameReady) m_game.OpenPads();
 }
 
 AppSettings CMainFrame::CurrentSettings() const {

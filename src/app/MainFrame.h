@@ -89,6 +89,8 @@ protected:
     void OnRender() override;
     void OnClose(wxCloseEvent& event) override;
     void OnMenuShown(wxMenu* menu) override;
+    // The window's icon, and the pads.
+    void OnFirstFrameShown() override;
 
 private:
     // The settings as they stand now: the frame's, the game's and the input's.

@@ -165,6 +165,10 @@ int CPlexaFrame::OnIdleStep() {
     m_bInPass = true;
     const int more = RunPass();
     m_bInPass = false;
+    if (m_bFrameShown && !m_bFirstFrameTold) {
+        m_bFirstFrameTold = true;
+        OnFirstFrameShown();
+    }
     return more;
 }
 
@@ -328,8 +332,10 @@ int CPlexaFrame::PresentFrame(const PlexaFrame& frame) {
                                    placed.zoom));
     }
     const int shown = m_pPicture->Show(placed);
-    if (shown)
+    if (shown) {
+        m_bFrameShown = true;
         if (IPictureCanvas* next = m_renderer.AfterFrame(this)) ReplaceCanvas(next);
+    }
     return shown;
 }
 

@@ -113,6 +113,9 @@ protected:
     void OnKeyUp(wxKeyEvent& event);
     void OnMenuOpen(wxMenuEvent& event);
     void OnMenuClose(wxMenuEvent& event);
+    // The first frame has reached the window (called once, after the loop pass that showed it):
+    // the time for what that frame did not need.
+    virtual void OnFirstFrameShown() {}
     // A menu is about to be shown, its items already updated.
     virtual void OnMenuShown(wxMenu* menu) { (void)menu; }
     // The plain close: stops the loop, leaves full screen and destroys the window.
@@ -155,4 +158,6 @@ private:
     bool m_bClosing = false;
     bool m_bDestroying = false;
     bool m_bInPass = false;
+    bool m_bFrameShown = false;
+    bool m_bFirstFrameTold = false;
 };

@@ -125,13 +125,17 @@ void CGame::Init(IGameFrame* frame, CGameOptions options) {
                          [&progress](const std::string& text) { progress.Show(text); });
     }
 
-    std::unique_ptr<IJoystickDevice> joystick;
-    if (!options.noJoystick) joystick = CreateSystemJoystickDevice();
-    m_pInput =
-        std::make_unique<CGameInput>(frame ? frame->GetKeyTable() : nullptr, std::move(joystick));
+    m_pInput = std::make_unique<CGameInput>(frame ? frame->GetKeyTable() : nullptr, nullptr);
+    m_bPadsWanted = !options.noJoystick;
     if (options.inputReplay) m_pInput->SetReplay(std::move(options.inputReplay));
 
     PatAlloc(kTextWorkPattern, kTextWorkWidth, kTextWorkHeight, 0, -1);
+}
+
+void CGame::OpenPads() {
+    if (!m_bPadsWanted || !m_pInput) return;
+    m_bPadsWanted = false;
+    m_pInput->SetJoystickDevice(CreateSystemJoystickDevice());
 }
 
 void CGame::Tick() {

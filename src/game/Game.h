@@ -30,7 +30,8 @@ struct CGameOptions {
     // nothing (headless runs).
     std::unique_ptr<ISoundBackend> soundBackend;
     bool noSound = false;
-    // No joystick at all (otherwise the system's first pad, plugged in now or later).
+    // No joystick at all (otherwise the system's pads, plugged in now or later, once OpenPads
+    // has been called).
     bool noJoystick = false;
     // Recorded polls read in place of the keyboard and joystick; null reads the devices.
     std::unique_ptr<IInputReplay> inputReplay;
@@ -56,6 +57,11 @@ public:
     // that text patterns are rendered into. Called once.
     void Init(IGameFrame* frame, CGameOptions options = {});
     bool IsInitialised() const { return m_pFrame != nullptr; }
+    // Opens the system's pads for the input reader (unless Init was told noJoystick); until then
+    // it reads none. Setting them up takes a few milliseconds that the first frame need not
+    // wait for: the window calls this once that frame is out. A pad plugged in before is found
+    // then. Later calls do nothing.
+    void OpenPads();
 
     // One logic tick: the switcher's step.
     void Tick();
@@ -109,6 +115,7 @@ private:
     std::unique_ptr<RopSet> m_pRopSet;  // the eight tables and the two maps
     PLEXA* m_pDisplay = nullptr;
     bool m_bSoundOn = true;
+    bool m_bPadsWanted = false;  // until OpenPads
     std::unique_ptr<CSoundBank> m_pSoundBank;
     std::unique_ptr<CGameFlow> m_pFlow;
     CMusicState m_music;  // type, track, playing, wave folder; the MIDI player is the bank's

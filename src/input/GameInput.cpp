@@ -77,8 +77,20 @@ ButtonState CGameInput::ReadInput() {
     return s;
 }
 
+void CGameInput::SetJoystickDevice(std::unique_ptr<IJoystickDevice> joystick) {
+    m_pJoystickDevice = std::move(joystick);
+    m_joystick = CJoystickReader(m_pJoystickDevice.get());
+    m_pads = CPadReader(m_pJoystickDevice.get());
+    if (m_pJoystickDevice && !m_strPadMappingsFolder.empty())
+        LoadPadMappings(std::exchange(m_strPadMappingsFolder, std::string()));
+}
+
 int CGameInput::LoadPadMappings(const std::string& configFolder) {
-    if (!m_pJoystickDevice || configFolder.empty()) return 0;
+    if (configFolder.empty()) return 0;
+    if (!m_pJoystickDevice) {
+        m_strPadMappingsFolder = configFolder;
+        return 0;
+    }
     const std::filesystem::path path = std::filesystem::path(configFolder) / "gamecontrollerdb.txt";
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return 0;

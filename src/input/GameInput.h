@@ -93,8 +93,13 @@ public:
     // Adds the controller layouts of configFolder/gamecontrollerdb.txt, when there is one, to
     // SDL's own and those of SDL_GAMECONTROLLERCONFIG; a pad plugged in already that it covers
     // is read as a controller from the next poll on. Returns the number of layouts added: 0
-    // without a file, -1 for a file that cannot be read (both said in the trace).
+    // without a file, -1 for a file that cannot be read (both said in the trace). Without a
+    // device yet, the folder is kept for the device set later, and 0 is returned.
     int LoadPadMappings(const std::string& configFolder);
+
+    // Puts joystick in place of the pad device (null: none), with the layouts of the folder
+    // kept by LoadPadMappings; the pads are read through it from the next poll on.
+    void SetJoystickDevice(std::unique_ptr<IJoystickDevice> joystick);
 
     // The controller inputs held on any pad now (bit i for PadInput i), read straight from the
     // pads whatever the window's state and without disturbing the polls: for a dialog that
@@ -124,6 +129,8 @@ private:
     std::unique_ptr<IJoystickDevice> m_pJoystickDevice;
     CJoystickReader m_joystick;
     CPadReader m_pads;
+    // A mapping folder given before there was a device.
+    std::string m_strPadMappingsFolder;
     CInputBindings m_bindings;
     bool m_bKeyboardOn = true;
     bool m_bJoystickOn = true;

@@ -1,8 +1,13 @@
 // The four buttons from keys and joystick: held and pressed per poll, focus, switching devices
 // off, pads coming and going, recorded input.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "input/GameInput.h"
 #include "input/SdlJoystick.h"
@@ -24,6 +29,10 @@ public:
         *p = pos;
         return true;
     }
+    int AddPadMappings(const std::string& path) override {
+        mappingFiles.push_back(path);
+        return 1;
+    }
     void Centre() {
         pos.x = (caps.xMin + caps.xMax) / 2;
         pos.y = (caps.yMin + caps.yMax) / 2;
@@ -36,6 +45,7 @@ public:
     JoystickCaps caps{0, 65535, 0, 65535, 4};
     JoystickPosition pos{32767, 32767, 0};
     std::map<int, int> reads;
+    std::vector<std::string> mappingFiles;
 };
 
 class KeyboardInput : public ::testing::Test {
@@ -268,6 +278,23 @@ TEST_F(JoystickInput, APadThatDoesNotAnswerIsTriedAgainNowAndThen) {
     int polls = 1;
     while (Poll().held == 0 && polls < 1000) ++polls;
     EXPECT_EQ(polls, CJoystickReader::kRetryPolls);
+}
+
+TEST_F(JoystickInput, ADeviceSetLaterIsReadWithTheLayoutsAskedForBefore) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("qv-late-pads-" + std::to_string(static_cast<long>(getpid())));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "gamecontrollerdb.txt") << "# layouts\n";
+    CGameInput late(nullptr, nullptr);
+    EXPECT_EQ(late.LoadPadMappings(folder.string()), 0);
+    pad->pos.buttons = 1;
+    EXPECT_EQ(late.ReadInput(), (ButtonState{0, 0}));
+    late.SetJoystickDevice(std::unique_ptr<IJoystickDevice>(pad));
+    ASSERT_EQ(pad->mappingFiles.size(), 1u);
+    EXPECT_EQ(pad->mappingFiles[0], (folder / "gamecontrollerdb.txt").string());
+    EXPECT_EQ(late.ReadInput(), (ButtonState{BTN_FIRE, BTN_FIRE}));
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(JoystickInput, APressOnEitherDeviceCounts) {
