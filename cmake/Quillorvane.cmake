@@ -48,6 +48,23 @@ function(qv_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
 endfunction()
 
+# qv_soname(OUT MODULE LIBRARY): the soname of libLIBRARY (looked for beside the pkg-config
+# MODULE's library folders) into OUT, for a library the program loads at run time rather than
+# links.
+function(qv_soname out module library)
+  find_library(qv_soname_lib_${library} NAMES ${library} HINTS ${${module}_LIBRARY_DIRS})
+  if(NOT qv_soname_lib_${library})
+    message(FATAL_ERROR "lib${library} not found")
+  endif()
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${qv_soname_lib_${library}}
+    OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+  string(REGEX MATCH "SONAME +([^\n ]+)" found "${dump}")
+  if(failed OR NOT CMAKE_MATCH_1)
+    message(FATAL_ERROR "no soname found in ${qv_soname_lib_${library}}")
+  endif()
+  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+
 # qv_tool(name SOURCES ... [DEPS ...])
 function(qv_tool name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})

@@ -19,6 +19,7 @@
 #include "audio/MixLevels.h"
 #include "audio/SoundBank.h"
 #include "base/Paths.h"
+#include "base/SharedLibrary.h"
 
 namespace {
 
@@ -32,11 +33,19 @@ constexpr int kGsDeviceId = 16;
 // SDL_mixer is one per process.
 std::atomic<bool> g_deviceTaken{false};
 
-// ---- The mixer's and the synthesizer's libraries, loaded when first needed ----
+// ---- SDL's, the mixer's and the synthesizer's libraries, loaded when first needed ----
 //
 // Linked to the program, they and the libraries they bring (decoders of a dozen formats, the
-// sound servers' clients, an OpenMP runtime) are loaded and bound before main, some 10 ms that
+// sound servers' clients, an OpenMP runtime) are loaded and bound before main, some 15 ms that
 // the first frame would wait for. Loaded here, they come in on the thread that opens the device.
+
+#define QV_SDL_CALLS(X)   \
+    X(SDL_SetHint)        \
+    X(SDL_InitSubSystem)  \
+    X(SDL_QuitSubSystem)  \
+    X(SDL_GetError)       \
+    X(SDL_RWFromConstMem) \
+    X(SDL_TLSCleanup)
 
 #define QV_MIXER_CALLS(X)   \
     X(Mix_OpenAudioDevice)  \
@@ -78,47 +87,23 @@ std::atomic<bool> g_deviceTaken{false};
     X(fluid_player_stop)          \
     X(fluid_player_join)
 
-#define QV_DECLARE_CALL(name) decltype(&::name) name = nullptr;
-
+struct SdlCalls {
+    QV_SDL_CALLS(QV_DECLARE_SHARED_CALL)
+};
 struct MixerCalls {
-    QV_MIXER_CALLS(QV_DECLARE_CALL)
+    QV_MIXER_CALLS(QV_DECLARE_SHARED_CALL)
 };
 struct FluidCalls {
-    QV_FLUID_CALLS(QV_DECLARE_CALL)
+    QV_FLUID_CALLS(QV_DECLARE_SHARED_CALL)
 };
 
-// Fills every call of calls from the library soname; false (with the reason) when the library
-// or one of its calls is missing.
-template <typename Calls, typename Fill>
-bool LoadLibrary(const char* soname, Calls& calls, Fill fill, std::string& error) {
-    void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        error = why ? why : std::string("cannot load ") + soname;
-        return false;
-    }
-    const char* missing = nullptr;
-    fill(calls, [&](const char* name) {
-        void* address = dlsym(handle, name);
-        if (!address && !missing) missing = name;
-        return address;
-    });
-    if (missing) {
-        error = std::string(soname) + " has no " + missing;
-        dlclose(handle);
-        return false;
-    }
-    // Kept for the life of the process: the audio thread may still be leaving a callback.
-    return true;
-}
-
-#define QV_FILL_CALL(name) calls.name = reinterpret_cast<decltype(calls.name)>(find(#name));
-
 struct Libraries {
+    SdlCalls sdl;
     MixerCalls mixer;
     FluidCalls fluid;
     // The OpenMP runtime FluidSynth may be built with, when it is.
     void (*ompSetNumThreads)(int) = nullptr;
+    // The mixer counts as loaded only with SDL's own calls beside it.
     bool mixerLoaded = false, fluidLoaded = false;
     std::string mixerError, fluidError;
 };
@@ -126,12 +111,18 @@ struct Libraries {
 const Libraries& Libs() {
     static const Libraries libs = [] {
         Libraries l;
-        l.mixerLoaded = LoadLibrary(
-            QV_SDL2_MIXER_SONAME, l.mixer,
-            [](MixerCalls& calls, auto find) { QV_MIXER_CALLS(QV_FILL_CALL) }, l.mixerError);
-        l.fluidLoaded = LoadLibrary(
+        l.mixerLoaded =
+            LoadSharedLibrary(
+                QV_SDL2_SONAME, l.sdl,
+                [](SdlCalls& calls, auto find) { QV_SDL_CALLS(QV_FILL_SHARED_CALL) },
+                l.mixerError) &&
+            LoadSharedLibrary(
+                QV_SDL2_MIXER_SONAME, l.mixer,
+                [](MixerCalls& calls, auto find) { QV_MIXER_CALLS(QV_FILL_SHARED_CALL) },
+                l.mixerError);
+        l.fluidLoaded = LoadSharedLibrary(
             QV_FLUIDSYNTH_SONAME, l.fluid,
-            [](FluidCalls& calls, auto find) { QV_FLUID_CALLS(QV_FILL_CALL) }, l.fluidError);
+            [](FluidCalls& calls, auto find) { QV_FLUID_CALLS(QV_FILL_SHARED_CALL) }, l.fluidError);
         if (l.fluidLoaded)
             if (void* handle = dlopen(QV_FLUIDSYNTH_SONAME, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD))
                 l.ompSetNumThreads =
@@ -149,6 +140,7 @@ std::unique_ptr<CSdlSoundBackend> g_prepared;
 
 struct CSdlSoundBackend::Impl {
     SdlSoundOptions options;
+    const SdlCalls* sdl = nullptr;
     const MixerCalls* mix = nullptr;
     const FluidCalls* fl = nullptr;
 
@@ -208,7 +200,7 @@ struct CSdlSoundBackend::Impl {
             for (Sample& s : samples)
                 if (s.chunk) mix->Mix_FreeChunk(s.chunk);
             mix->Mix_CloseAudio();
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
         }
         g_deviceTaken = false;
     }
@@ -228,16 +220,16 @@ struct CSdlSoundBackend::Impl {
             why = libs.mixerError;
         } else {
             // A game window owns Ctrl+C and the close box; SDL must not catch the signals.
-            SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-                why = SDL_GetError();
+            libs.sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+            if (libs.sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+                why = libs.sdl.SDL_GetError();
             } else if (libs.mixer.Mix_OpenAudioDevice(options.frequency, AUDIO_S16SYS, 2,
                                                       options.bufferFrames, nullptr,
                                                       SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) != 0) {
                 // Signed 16-bit stereo is what the MIDI hook renders and the limiter reads;
                 // only the rate may follow the device.
-                why = SDL_GetError();
-                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+                why = libs.sdl.SDL_GetError();
+                libs.sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
             } else {
                 open = true;
             }
@@ -251,6 +243,7 @@ struct CSdlSoundBackend::Impl {
             libs.mixer.Mix_SetPostMix(&Impl::Master, nullptr);
         }
         std::lock_guard<std::mutex> hold(lock);
+        sdl = open ? &libs.sdl : nullptr;
         mix = open ? &libs.mixer : nullptr;
         frequency = rate;
         device = open ? Stage::Done : Stage::Failed;
@@ -329,7 +322,8 @@ struct CSdlSoundBackend::Impl {
             std::vector<uint8_t> bytes = std::move(next->bytes);
             hold.unlock();
             Mix_Chunk* chunk = nullptr;
-            if (SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())))
+            if (SDL_RWops* rw =
+                    sdl->SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())))
                 chunk = mix->Mix_LoadWAV_RW(rw, 1);
             hold.lock();
             samples[index].chunk = chunk;
@@ -440,7 +434,7 @@ std::unique_ptr<CSdlSoundBackend> CSdlSoundBackend::Start(const SdlSoundOptions&
     raw->loader = std::thread([raw] {
         raw->Load();
         // SDL keeps its error texts per thread and frees them only for threads of its own.
-        SDL_TLSCleanup();
+        if (Libs().mixerLoaded) Libs().sdl.SDL_TLSCleanup();
     });
     return std::unique_ptr<CSdlSoundBackend>(new CSdlSoundBackend(std::move(impl)));
 }
@@ -474,7 +468,7 @@ int CSdlSoundBackend::LoadSample(const std::string&, const std::vector<uint8_t>&
         m->decoding = true;
         m->decoder = std::thread([impl = m.get()] {
             impl->Decode();
-            SDL_TLSCleanup();
+            impl->sdl->SDL_TLSCleanup();
         });
     }
     return static_cast<int>(m->samples.size());
@@ -509,7 +503,7 @@ void CSdlSoundBackend::PlayWaveMusic(const std::string&, std::vector<uint8_t> by
     const int level = static_cast<int>(std::lround(kWaveMusicLevel * MIX_MAX_VOLUME));
     m->musicBytes = std::move(bytes);
     const auto size = static_cast<int>(m->musicBytes.size());
-    if (SDL_RWops* rw = SDL_RWFromConstMem(m->musicBytes.data(), size)) {
+    if (SDL_RWops* rw = m->sdl->SDL_RWFromConstMem(m->musicBytes.data(), size)) {
         m->music = mix->Mix_LoadMUSType_RW(rw, MUS_WAV, 1);
         if (m->music) {
             mix->Mix_VolumeMusic(level);
@@ -518,7 +512,7 @@ void CSdlSoundBackend::PlayWaveMusic(const std::string&, std::vector<uint8_t> by
         }
         m->music = nullptr;
     }
-    SDL_RWops* rw = SDL_RWFromConstMem(m->musicBytes.data(), size);
+    SDL_RWops* rw = m->sdl->SDL_RWFromConstMem(m->musicBytes.data(), size);
     if (rw) m->musicChunk = mix->Mix_LoadWAV_RW(rw, 1);
     m->musicBytes.clear();
     if (!m->musicChunk) return;
