@@ -6,6 +6,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "base/Translate.h"
 #include "base/Version.h"
 
 namespace {
@@ -38,9 +39,9 @@ wxButton* MakeButton(wxWindow* dialog, int id, const std::string& label, const w
 }  // namespace
 
 CAboutDialog::CAboutDialog(wxWindow* parent, const wxIcon* icon)
-    : wxDialog(parent, wxID_ANY, U8("ﾊﾞｰｼﾞｮﾝ情報")),
+    : wxDialog(parent, wxID_ANY, U8(Tr("About Quillorvane"))),
       m_strName("Quillorvane"),
-      m_strVersion(std::string("バージョン ") + QUILLORVANE_VERSION),
+      m_strVersion(FormatString(Tr("Version %s"), QUILLORVANE_VERSION)),
       m_strMaker(kMakerLine) {
     UseDialogFont(this);
     if (icon && icon->IsOk()) {
@@ -49,7 +50,7 @@ CAboutDialog::CAboutDialog(wxWindow* parent, const wxIcon* icon)
     }
     m_pName = MakeStatic(this, Dlu(this, 40, 10, 119, 8));
     m_pVersion = MakeStatic(this, Dlu(this, 40, 24, 156, 8));
-    wxButton* ok = MakeButton(this, wxID_OK, "OK", Dlu(this, 176, 40, 50, 14));
+    wxButton* ok = MakeButton(this, wxID_OK, Tr("OK"), Dlu(this, 176, 40, 50, 14));
     m_pMaker = MakeStatic(this, Dlu(this, 12, 44, 164, 12));
     ok->SetDefault();
     SetClientSize(ConvertDialogToPixels(wxSize(235, 62)));
@@ -69,8 +70,8 @@ CRenderIntervalDialog::CRenderIntervalDialog(wxWindow* parent)
     // The edit first: it is where the keyboard goes when the dialog opens.
     const wxRect edit = Dlu(this, 10, 35, 170, 15);
     m_pEdit = new wxTextCtrl(this, wxID_ANY, wxString(), edit.GetPosition(), edit.GetSize());
-    MakeButton(this, wxID_OK, "OK", Dlu(this, 10, 65, 50, 14))->SetDefault();
-    MakeButton(this, wxID_CANCEL, "ｷｬﾝｾﾙ", Dlu(this, 65, 65, 50, 14));
+    MakeButton(this, wxID_OK, Tr("OK"), Dlu(this, 10, 65, 50, 14))->SetDefault();
+    MakeButton(this, wxID_CANCEL, Tr("Cancel"), Dlu(this, 65, 65, 50, 14));
     const wxRect prompt = Dlu(this, 10, 10, 168, 25);
     m_pPrompt = MakeStatic(this, prompt);
     SetClientSize(ConvertDialogToPixels(wxSize(190, 86)));
@@ -102,7 +103,7 @@ std::string CRenderIntervalDialog::GetValue() {
 }
 
 CNoticeDialog::CNoticeDialog(wxWindow* parent, const std::string& address)
-    : wxDialog(parent, wxID_ANY, U8("お知らせ"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, U8(Tr("Notice")), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP),
       m_strAddress(address) {
     UseDialogFont(this);
@@ -113,7 +114,7 @@ CNoticeDialog::CNoticeDialog(wxWindow* parent, const std::string& address)
     new wxTextCtrl(this, wxID_ANY, U8(m_strText), text.GetPosition(), text.GetSize(),
                    wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP);
     MakeButton(this, wxID_OK, kNoticeLinkLabel, Dlu(this, 16, 104, 152, 16));
-    wxButton* close = MakeButton(this, wxID_CANCEL, "閉じる", Dlu(this, 16, 128, 152, 16));
+    wxButton* close = MakeButton(this, wxID_CANCEL, Tr("Close"), Dlu(this, 16, 128, 152, 16));
     close->SetDefault();
     SetClientSize(ConvertDialogToPixels(wxSize(188, 152)));
     Bind(wxEVT_BUTTON, &CNoticeDialog::OnOpenAddress, this, wxID_OK);

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "base/Translate.h"
+
 class wxStaticText;
 class wxTextCtrl;
 
@@ -46,9 +48,9 @@ public:
     const std::string& GetPrompt() const { return m_strPrompt; }
 
 private:
-    std::string m_strTitle = "入力ダイアログ";
+    std::string m_strTitle = Tr("Input");
     std::string m_strValue;
-    std::string m_strPrompt = "入力してください";
+    std::string m_strPrompt = Tr("Please enter a value.");
     wxTextCtrl* m_pEdit = nullptr;
     wxStaticText* m_pPrompt = nullptr;
 };
@@ -71,15 +73,14 @@ private:
 
 // The texts of the dialogs that are ours to choose.
 inline constexpr const char* kNoticeAddress = "https://quillorvane.example.org/";
-inline constexpr const char* kNoticeFirstParagraph =
-    "Quillorvane で遊んでいただき、ありがとうございました。";
-inline constexpr const char* kNoticeSecondParagraph =
-    "新しいステージセットや最新版のお知らせは、下のホームページに載せています。"
-    "作ったステージの感想もお待ちしています。";
-inline constexpr const char* kNoticeLinkLabel = "Quillorvane のホームページを開く";
-inline constexpr const char* kMakerLine = "制作: Quillorvane 開発チーム";
+inline constexpr Tr kNoticeFirstParagraph = Tr("Thank you for playing Quillorvane.");
+inline constexpr Tr kNoticeSecondParagraph =
+    Tr("News of new stage sets and of the latest version is on the home page below. "
+       "We would also love to hear about the stages you make.");
+inline constexpr Tr kNoticeLinkLabel = Tr("Open the Quillorvane Home Page");
+inline constexpr Tr kMakerLine = Tr("Made by the Quillorvane team");
 
 // The rendering-interval request and its refusal.
-inline constexpr const char* kRenderIntervalPrompt = "レンダリング間隔(1～8)を入力してね～";
-inline constexpr const char* kRenderIntervalTitle = "レンダリング間隔";
-inline constexpr const char* kRenderIntervalRefusal = "レンダリング間隔は1から8までだよぉ～";
+inline constexpr Tr kRenderIntervalPrompt = Tr("Enter the rendering interval (1 to 8):");
+inline constexpr Tr kRenderIntervalTitle = Tr("Rendering Interval");
+inline constexpr Tr kRenderIntervalRefusal = Tr("The rendering interval must be from 1 to 8.");

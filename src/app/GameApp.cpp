@@ -5,8 +5,11 @@
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/WxSettingsStore.h"
+#include "app/WxTranslator.h"
 #include "base/Paths.h"
+#include "base/Translate.h"
 #include "plexa/Plexa.h"
+#include "scene/GameTrace.h"
 
 wxIMPLEMENT_APP_NO_MAIN(CGameApp);
 
@@ -16,6 +19,7 @@ CGameApp::~CGameApp() = default;
 bool CGameApp::OnInit() {
     // No wxApp::OnInit: the command line is ours (main() has read it already).
     SetHost(&m_host);
+    UseLanguage();
     PlexaSetErrorHandler([](const std::string& text) {
         Host().MessageBox(text, kPlexaErrorCaption, MessageIcon::Error);
     });
@@ -32,7 +36,7 @@ bool CGameApp::OnInit() {
         m_pInstanceChecker->IsAnotherRunning()) {
         // The lock belongs to the copy that is running: ours must not remove it.
         m_pInstanceChecker.reset();
-        m_host.MessageBox("二重起動はできません", kAppTitle, MessageIcon::Warning);
+        m_host.MessageBox(Tr("Quillorvane is already running."), kAppTitle, MessageIcon::Warning);
         return false;
     }
 
@@ -57,6 +61,20 @@ bool CGameApp::OnInit() {
     m_pMainFrame->FocusCanvas();
     m_pMainFrame->OnInitGame();
     return true;
+}
+
+void CGameApp::UseLanguage() {
+    m_pPreviousTranslator = &Translator();
+    m_pTranslator = std::make_unique<CWxTranslator>(m_language);
+    // Without its catalog beside the program (moved without its locale folder), a Japanese
+    // run still speaks Japanese: the same catalog is built into the program.
+    if (m_language == UiLanguage::English || m_pTranslator->HasProgramCatalog())
+        SetTranslator(m_pTranslator.get());
+    else
+        SetTranslator(&JapaneseTranslator());
+    GameTrace(std::string("ui language: ") + UiLanguageCode(m_language));
+    if (m_language == UiLanguage::Japanese && !m_pTranslator->HasToolkitCatalog())
+        GameTrace("ui language: the toolkit's own catalog was not found");
 }
 
 void CGameApp::OnIdle(wxIdleEvent& event) {
@@ -91,5 +109,7 @@ int CGameApp::OnExit() {
     }
     PlexaSetErrorHandler({});
     SetHost(nullptr);
+    // The toolkit's translations end with it.
+    SetTranslator(m_pPreviousTranslator);
     return wxApp::OnExit();
 }

@@ -8,10 +8,13 @@
 #include <string>
 
 #include "app/MainFrame.h"
+#include "app/UiLanguage.h"
 #include "app/WxHost.h"
 
 class wxSingleInstanceChecker;
 class CWxSettingsStore;
+class CWxTranslator;
+class ITranslator;
 
 // The name that marks a running copy of the program.
 inline constexpr const char* kInstanceName = "QuillorvaneApp_By_VELDRIN";
@@ -24,6 +27,8 @@ public:
     // What the command line asked for: the stage file (quotes already stripped, or empty)
     // and the options the frame carries out.
     void SetStartOptions(const CStartOptions& options) { m_start = options; }
+    // The language the desktop asks for.
+    void SetUiLanguage(UiLanguage language) { m_language = language; }
 
     bool OnInit() override;
     int OnExit() override;
@@ -33,6 +38,8 @@ public:
     void MainFrameGone(CMainFrame* frame);
 
 private:
+    // Chooses the translations of the language asked for.
+    void UseLanguage();
     void OnIdle(wxIdleEvent& event);
     void OnAbout(wxCommandEvent& event);
 
@@ -42,6 +49,10 @@ private:
     std::unique_ptr<CWxSettingsStore> m_pSettings;
     CWxHost m_host;
     CStartOptions m_start;
+    UiLanguage m_language = UiLanguage::English;
+    // The game's texts while the toolkit runs, and what was in use before it started.
+    std::unique_ptr<CWxTranslator> m_pTranslator;
+    const ITranslator* m_pPreviousTranslator = nullptr;
 };
 
 wxDECLARE_APP(CGameApp);

@@ -18,6 +18,7 @@
 #include "base/Format.h"
 #include "base/Host.h"
 #include "base/Paths.h"
+#include "base/Translate.h"
 #include "game/StageFile.h"
 #include "input/GameInput.h"
 #include "input/KeyTable.h"
@@ -81,37 +82,37 @@ CKeyTable* CMainFrame::GetKeyTable() {
 
 void CMainFrame::BuildMenuBar() {
     auto* game = new wxMenu;
-    game->Append(WxIdOf(ID_OPEN_STAGE_FILE), U8("ステージファイルを開く(&O)...\tF5"));
+    game->Append(WxIdOf(ID_OPEN_STAGE_FILE), U8(Tr("&Open Stage File...\tF5")));
     game->AppendSeparator();
     game->AppendSeparator();
-    game->Append(WxIdOf(ID_APP_EXIT), U8("ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)\tAlt+F4"));
+    game->Append(WxIdOf(ID_APP_EXIT), U8(Tr("E&xit\tAlt+F4")));
     m_pGameMenu = game;
 
     auto* bgm = new wxMenu;
-    bgm->AppendRadioItem(WxIdOf(ID_BGM_NONE), U8("なし(&N)"));
-    bgm->AppendRadioItem(WxIdOf(ID_BGM_MIDI), U8("MIDI (&M)"));
-    bgm->AppendRadioItem(WxIdOf(ID_BGM_WAVE), U8("WAVE (&W)"));
+    bgm->AppendRadioItem(WxIdOf(ID_BGM_NONE), U8(Tr("&None")));
+    bgm->AppendRadioItem(WxIdOf(ID_BGM_MIDI), U8(Tr("&MIDI")));
+    bgm->AppendRadioItem(WxIdOf(ID_BGM_WAVE), U8(Tr("&WAVE")));
     auto* devices = new wxMenu;
-    devices->AppendCheckItem(WxIdOf(ID_KEY_ENABLE), U8("キーボード有効(&K)"));
-    devices->AppendCheckItem(WxIdOf(ID_JOY_ENABLE), U8("ジョイスティック有効(&J)"));
+    devices->AppendCheckItem(WxIdOf(ID_KEY_ENABLE), U8(Tr("&Keyboard")));
+    devices->AppendCheckItem(WxIdOf(ID_JOY_ENABLE), U8(Tr("&Joystick")));
     auto* details = new wxMenu;
-    details->AppendSubMenu(devices, U8("操作デバイス(&I)"));
-    details->AppendCheckItem(WxIdOf(ID_NO_VRAM), U8("VRAMを使わない(&V)"));
-    details->AppendCheckItem(WxIdOf(ID_SHOW_FPS), U8("FPS表示(&F)"));
+    details->AppendSubMenu(devices, U8(Tr("&Input Devices")));
+    details->AppendCheckItem(WxIdOf(ID_NO_VRAM), U8(Tr("Don't Use &Video Memory")));
+    details->AppendCheckItem(WxIdOf(ID_SHOW_FPS), U8(Tr("Show &FPS")));
     auto* settings = new wxMenu;
-    settings->AppendCheckItem(WxIdOf(ID_FULLSCREEN), U8("ﾌﾙｽｸﾘｰﾝ(&F)\tF4"));
-    settings->AppendSubMenu(bgm, U8("BGM (&B)"));
-    settings->AppendCheckItem(WxIdOf(ID_SOUND_ENABLE), U8("効果音有効(&W)"));
-    settings->AppendSubMenu(details, U8("詳細設定(&D)"));
+    settings->AppendCheckItem(WxIdOf(ID_FULLSCREEN), U8(Tr("&Full Screen\tF4")));
+    settings->AppendSubMenu(bgm, U8(Tr("&Background Music")));
+    settings->AppendCheckItem(WxIdOf(ID_SOUND_ENABLE), U8(Tr("Sound &Effects")));
+    settings->AppendSubMenu(details, U8(Tr("A&dvanced")));
 
     auto* help = new wxMenu;
-    help->Append(WxIdOf(ID_HELP), U8("マニュアル(&M)\tF1"));
-    help->Append(WxIdOf(ID_APP_ABOUT), U8("バージョン情報(&A)..."));
+    help->Append(WxIdOf(ID_HELP), U8(Tr("&Manual\tF1")));
+    help->Append(WxIdOf(ID_APP_ABOUT), U8(Tr("&About Quillorvane...")));
 
     auto* bar = new wxMenuBar;
-    bar->Append(game, U8("ゲーム(&G)"));
-    bar->Append(settings, U8("設定(&O)"));
-    bar->Append(help, U8("ヘルプ(&H)"));
+    bar->Append(game, U8(Tr("&Game")));
+    bar->Append(settings, U8(Tr("&Options")));
+    bar->Append(help, U8(Tr("&Help")));
     SetMenuBar(bar);
     UpdateRecentFileMenu();
 
@@ -132,7 +133,7 @@ void CMainFrame::UpdateRecentFileMenu() {
     const size_t count = m_recentFiles.GetCount();
     if (count == 0) {
         // The list's place, shown greyed while it is empty.
-        menu->Insert(kRecentFilePosition, WxIdOf(ID_FILE_MRU_FILE1), U8("最近使ったファイル"));
+        menu->Insert(kRecentFilePosition, WxIdOf(ID_FILE_MRU_FILE1), U8(Tr("Recent Files")));
         menu->Enable(WxIdOf(ID_FILE_MRU_FILE1), false);
         return;
     }
@@ -423,7 +424,7 @@ void CMainFrame::OnOpenStageFileCommand(wxCommandEvent&) {
         folder = last.GetPath();
         name = last.GetFullName();
     }
-    const std::string title = "開く";
+    const std::string title = Tr("Open Stage File");
     wxFileDialog dialog(this, U8(title), folder, name, U8(kStageFileFilter),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (RunModal(dialog, title) != wxID_OK) return;
@@ -456,7 +457,7 @@ void CMainFrame::ManualCommand() {
         FullscreenCommand();
         Host().Sleep(500);
     }
-    const wxFileName manual(U8(GetDataRootDirectory() + "manual/index.html"));
+    const wxFileName manual(U8(GetDataRootDirectory() + Tr("manual/en.html")));
     const wxString url = wxFileName::FileNameToURL(manual);
     GameTrace("manual: " + url.utf8_string());
     wxLaunchDefaultBrowser(url);

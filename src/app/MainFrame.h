@@ -11,6 +11,7 @@
 #include "app/AppSettings.h"
 #include "app/FrameLoop.h"
 #include "app/PlexaFrame.h"
+#include "base/Translate.h"
 #include "game/Game.h"
 
 class wxMenu;
@@ -121,11 +122,12 @@ private:
     CStartOptions m_start;
 };
 
-// "パターンデータが異常です" and the other texts of the frame.
-inline constexpr const char* kBadPatternDataText = "パターンデータが異常です";
-inline constexpr const char* kUnsupportedExtensionText = "サポートしていない拡張子です";
+// The texts of the frame's own message boxes.
+inline constexpr Tr kBadPatternDataText = Tr("The pattern data is damaged.");
+inline constexpr Tr kUnsupportedExtensionText = Tr("This kind of file is not supported.");
 // What an error box says for an exception without a text of its own (as the game's does).
-inline constexpr const char* kNoErrorText = "エラーが発生しました。";
+inline constexpr Tr kNoErrorText = Tr("An error occurred.");
 // The open-file dialog's filter: stage sets and single stages.
-inline constexpr const char* kStageFileFilter =
-    "ステージファイル(*.qvl)|*.qvl|単体ステージ (*.qmp)|*.qmp";
+// TRANSLATORS: the file dialog's choices, each a name and its pattern between "|";
+// translate the names only.
+inline constexpr Tr kStageFileFilter = Tr("Stage sets (*.qvl)|*.qvl|Single stages (*.qmp)|*.qmp");
