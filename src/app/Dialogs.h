@@ -1,7 +1,8 @@
 #pragma once
 // The program's three dialogs: the version information, the input dialog that asks for the
-// rendering interval, and the notice shown whenever the program closes. Laid out in dialog
-// units of their 9-point font, so that they keep their proportions with any font size.
+// rendering interval, and the notice shown whenever the program closes. Laid out by sizers
+// from the sizes of their texts, which come in the chosen language, with margins in dialog
+// units of their 9-point font.
 
 #include <wx/dialog.h>
 #include <wx/icon.h>

@@ -2,8 +2,11 @@
 
 #include <wx/snglinst.h>
 
+#include <clocale>
+
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
+#include "app/UiTrace.h"
 #include "app/WxSettingsStore.h"
 #include "app/WxTranslator.h"
 #include "base/Paths.h"
@@ -64,6 +67,15 @@ bool CGameApp::OnInit() {
 }
 
 void CGameApp::UseLanguage() {
+    // The toolkit leaves the C library in the "C" locale. GTK's own labels (the buttons of its
+    // boxes, its file dialog) and the system's error texts follow the desktop's messages
+    // locale instead; the rest stays as it was, except that text is UTF-8 (the desktop's
+    // character set would make GTK put an input method between the keys and the game).
+    if (!std::setlocale(LC_MESSAGES, ""))
+        GameTrace(
+            "ui language: the system has no locale for the desktop's; the toolkit's own "
+            "labels stay in English");
+    std::setlocale(LC_CTYPE, "C.UTF-8");
     m_pPreviousTranslator = &Translator();
     m_pTranslator = std::make_unique<CWxTranslator>(m_language);
     // Without its catalog beside the program (moved without its locale folder), a Japanese
@@ -73,6 +85,7 @@ void CGameApp::UseLanguage() {
     else
         SetTranslator(&JapaneseTranslator());
     GameTrace(std::string("ui language: ") + UiLanguageCode(m_language));
+    TraceToolkitMessages();
     if (m_language == UiLanguage::Japanese && !m_pTranslator->HasToolkitCatalog())
         GameTrace("ui language: the toolkit's own catalog was not found");
 }
