@@ -16,16 +16,19 @@ std::optional<UiLanguage> UiLanguageOfName(std::string_view name) {
 UiLanguage UiLanguageFromEnvironment(const EnvironmentReader& getenv) {
     if (const char* list = getenv("LANGUAGE"); list && *list) {
         std::string_view rest = list;
+        bool named = false;
         while (!rest.empty()) {
             const size_t colon = rest.find(':');
             const std::string_view entry = rest.substr(0, colon);
-            if (!entry.empty())
+            if (!entry.empty()) {
+                named = true;
                 if (const std::optional<UiLanguage> language = UiLanguageOfName(entry))
                     return *language;
+            }
             if (colon == std::string_view::npos) break;
             rest.remove_prefix(colon + 1);
         }
-        return UiLanguage::English;
+        if (named) return UiLanguage::English;
     }
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = getenv(name);

@@ -12,9 +12,9 @@ enum class UiLanguage { English, Japanese };
 
 // The language the variables name. LANGUAGE (a colon-separated list of preferences) comes
 // first: its first entry that names English or Japanese decides, and a list naming neither
-// gives English, the texts' own language. Otherwise the first set of LC_ALL, LC_MESSAGES and
-// LANG decides ("ja", "ja_JP", "ja_JP.UTF-8", "ja_JP.eucJP@x" are Japanese; "C", "POSIX" and
-// anything else English).
+// gives English, the texts' own language (a list without entries counts as unset). Otherwise the
+// first set of LC_ALL, LC_MESSAGES and LANG decides ("ja", "ja_JP", "ja_JP.UTF-8", "ja_JP.eucJP@x"
+// are Japanese; "C", "POSIX" and anything else English).
 using EnvironmentReader = std::function<const char*(const char* name)>;
 UiLanguage UiLanguageFromEnvironment(const EnvironmentReader& getenv);
 UiLanguage UiLanguageFromEnvironment();
