@@ -51,6 +51,7 @@ AppSettings ReadSettings(ISettingsStore& store) {
     settings.noVram = store.ReadInt(S, "DontUseVRAM", 0) != 0;
     settings.keyboardOn = store.ReadInt(S, "KeyEnable", 1) != 0;
     settings.joystickOn = store.ReadInt(S, "JoyEnable", 1) != 0;
+    settings.language = ReadLanguageSetting(store);
     return settings;
 }
 
@@ -63,7 +64,16 @@ void WriteSettings(ISettingsStore& store, const AppSettings& settings) {
     store.WriteInt(S, "DontUseVRAM", settings.noVram ? 1 : 0);
     store.WriteInt(S, "KeyEnable", settings.keyboardOn ? 1 : 0);
     store.WriteInt(S, "JoyEnable", settings.joystickOn ? 1 : 0);
+    if (settings.language.empty())
+        store.DeleteEntry(S, "Language");
+    else
+        store.WriteString(S, "Language", settings.language);
     store.Flush();
+}
+
+std::string ReadLanguageSetting(ISettingsStore& store) {
+    const std::string language = store.ReadString(S, "Language", "");
+    return language == "en" || language == "ja" ? language : std::string();
 }
 
 void WriteProgramFolder(ISettingsStore& store, const std::string& folder) {

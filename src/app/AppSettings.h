@@ -44,6 +44,9 @@ struct AppSettings {
     bool noVram = false;
     bool keyboardOn = true;
     bool joystickOn = true;
+    // "Language": "en" or "ja" as chosen in the menu, used from the next start; empty for the
+    // desktop's language.
+    std::string language = {};
 
     bool operator==(const AppSettings&) const = default;
 };
@@ -57,6 +60,10 @@ AppSettings ReadSettings(ISettingsStore& store);
 // Writes every setting the game changes (never "WaveBGMVer" or "WaveBGMDir") and flushes.
 // A music type other than MIDI and WAVE is written as 0.
 void WriteSettings(ISettingsStore& store, const AppSettings& settings);
+
+// "Language" alone, for the start, which needs it before the window exists: "en", "ja" or
+// empty (nothing stored, or something else).
+std::string ReadLanguageSetting(ISettingsStore& store);
 
 // The two program-folder strings written at every start ("AppDirYen" and "GoldDirYen"), for
 // whatever installs files beside the program; the game never reads them.

@@ -18,6 +18,10 @@ enum Command : int {
     ID_JOY_ENABLE = 32791,
     ID_NOTHING = 32792,  // F9: kept on the keys, does nothing
     ID_SHOW_FPS = 32793,
+    // Settings > Language / 言語: the desktop's, English, Japanese.
+    ID_LANGUAGE_DESKTOP = 32820,
+    ID_LANGUAGE_EN = 32821,
+    ID_LANGUAGE_JA = 32822,
     ID_FILE_MRU_FILE1 = 57616,
     ID_FILE_MRU_LAST = 57621,
     ID_APP_ABOUT = 57664,

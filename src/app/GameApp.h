@@ -38,8 +38,9 @@ public:
     void MainFrameGone(CMainFrame* frame);
 
 private:
-    // Chooses the translations of the language asked for.
-    void UseLanguage();
+    // Chooses the translations of m_language: the desktop's, or (chosen) the one the settings
+    // name instead.
+    void UseLanguage(bool chosen);
     void OnIdle(wxIdleEvent& event);
     void OnAbout(wxCommandEvent& event);
 

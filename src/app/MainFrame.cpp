@@ -104,6 +104,7 @@ void CMainFrame::BuildMenuBar() {
     settings->AppendSubMenu(bgm, U8(Tr("&Background Music")));
     settings->AppendCheckItem(WxIdOf(ID_SOUND_ENABLE), U8(Tr("Sound &Effects")));
     settings->AppendSubMenu(details, U8(Tr("A&dvanced")));
+    settings->AppendSubMenu(MakeLanguageMenu(), U8(kLanguageMenuLabel));
 
     auto* help = new wxMenu;
     help->Append(WxIdOf(ID_HELP), U8(Tr("&Manual\tF1")));
@@ -197,6 +198,8 @@ void CMainFrame::BindCommands() {
     Bind(
         wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_recentFiles.GetCount() > 0); },
         WxIdOf(ID_FILE_MRU_FILE1));
+
+    BindLanguageCommands();
 
     // Bound last, so it sees every command first.
     Bind(wxEVT_MENU, &CMainFrame::OnCommandTrace, this);
@@ -317,6 +320,7 @@ AppSettings CMainFrame::CurrentSettings() const {
     settings.noVram = m_bNoVram;
     settings.keyboardOn = IsKeyboardEnabled();
     settings.joystickOn = IsJoystickEnabled();
+    settings.language = m_strLanguageSetting;
     return settings;
 }
 
@@ -335,6 +339,7 @@ void CMainFrame::ApplySettings(const AppSettings& settings) {
     if (settings.noVram) NoVramCommand();
     SetKeyboardEnabled(settings.keyboardOn);
     SetJoystickEnabled(settings.joystickOn);
+    m_strLanguageSetting = settings.language;
 }
 
 bool CMainFrame::IsKeyboardEnabled() const {
@@ -499,4 +504,39 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     RunModal(notice);
     Host().Sleep(1000);
     CPlexaFrame::OnClose(event);
+}
+
+wxMenu* CMainFrame::MakeLanguageMenu() {
+    auto* menu = new wxMenu;
+    menu->AppendRadioItem(WxIdOf(ID_LANGUAGE_DESKTOP), U8(Tr("&Desktop's Language")));
+    // Each language by its own name, whatever the language in use.
+    menu->AppendRadioItem(WxIdOf(ID_LANGUAGE_EN), U8("&English"));
+    menu->AppendRadioItem(WxIdOf(ID_LANGUAGE_JA), U8("日本語(&J)"));
+    return menu;
+}
+
+void CMainFrame::BindLanguageCommands() {
+    const struct {
+        int command;
+        const char* code;
+    } choices[] = {{ID_LANGUAGE_DESKTOP, ""}, {ID_LANGUAGE_EN, "en"}, {ID_LANGUAGE_JA, "ja"}};
+    for (const auto& choice : choices) {
+        const std::string code = choice.code;
+        Bind(
+            wxEVT_MENU,
+            [this, code](wxCommandEvent&) {
+                if (code == m_strLanguageSetting) return;
+                m_strLanguageSetting = code;
+                // The menus and dialogs are made in the language of the start.
+                Host().MessageBox(Tr("The language you chose is used from the next start."),
+                                  kAppTitle, MessageIcon::Information);
+            },
+            WxIdOf(choice.command));
+        Bind(
+            wxEVT_UPDATE_UI,
+            [this, code](wxUpdateUIEvent& e) {
+                if (m_bGameReady) e.Check(m_strLanguageSetting == code);
+            },
+            WxIdOf(choice.command));
+    }
 }

@@ -81,6 +81,9 @@ protected:
 private:
     // The settings as they stand now: the frame's, the game's and the input's.
     AppSettings CurrentSettings() const;
+    // Settings > Language / 言語, and its commands.
+    wxMenu* MakeLanguageMenu();
+    void BindLanguageCommands();
     // Puts the settings read at start into effect. Full screen comes first (with a second for
     // the screen to settle), then sound and music, the FPS display, video memory (which
     // re-enters full screen with the new flags), the keyboard and the joystick.
@@ -120,6 +123,8 @@ private:
     // Set once the first stage file has been opened.
     bool m_bFirstFileOpened = false;
     CStartOptions m_start;
+    // "Language" as chosen in the menu ("en", "ja", or empty for the desktop's).
+    std::string m_strLanguageSetting;
 };
 
 // The texts of the frame's own message boxes.
@@ -127,6 +132,8 @@ inline constexpr Tr kBadPatternDataText = Tr("The pattern data is damaged.");
 inline constexpr Tr kUnsupportedExtensionText = Tr("This kind of file is not supported.");
 // What an error box says for an exception without a text of its own (as the game's does).
 inline constexpr Tr kNoErrorText = Tr("An error occurred.");
+// The language menu's label, the same in every language, so that it can be found in any.
+inline constexpr const char* kLanguageMenuLabel = "&Language / 言語";
 // The open-file dialog's filter: stage sets and single stages.
 // TRANSLATORS: the file dialog's choices, each a name and its pattern between "|";
 // translate the names only.

@@ -84,6 +84,11 @@ TEST_F(AppSettingsTest, EachKeysReadRule) {
         {{{"BGMType", "5"}}, {.bgmType = BGM_NONE}},
         {{{"BGMType", "3"}}, {.bgmType = BGM_NONE}},
         {{{"BGMType", "-1"}}, {.bgmType = BGM_NONE}},
+        {{{"Language", "en"}}, {.language = "en"}},
+        {{{"Language", "ja"}}, {.language = "ja"}},
+        // Only the two languages there are: anything else is the desktop's.
+        {{{"Language", "ja_JP"}}, {}},
+        {{{"Language", "fr"}}, {}},
     };
     for (const Case& c : cases) {
         MemoryStore store;
@@ -143,7 +148,9 @@ TEST_F(AppSettingsTest, WhatIsWrittenAtExitAndReadBackNextTime) {
     settings.showFps = true;
     settings.keyboardOn = false;
     settings.noVram = true;
+    settings.language = "en";
     WriteSettings(store, settings);
+    EXPECT_EQ(store.Get("Language"), "en");
     EXPECT_EQ(store.Get("Fullscreen"), "0");
     EXPECT_EQ(store.Get("SoundEnable"), "0");
     EXPECT_EQ(store.Get("BGMType"), "2");
@@ -160,6 +167,13 @@ TEST_F(AppSettingsTest, WhatIsWrittenAtExitAndReadBackNextTime) {
     store.writes.clear();
     EXPECT_EQ(ReadSettings(store), settings);
     EXPECT_TRUE(store.writes.empty());
+}
+
+TEST_F(AppSettingsTest, TheDesktopsLanguageLeavesNoKey) {
+    MemoryStore store;
+    store.Set("Language", "ja");
+    WriteSettings(store, {});
+    EXPECT_FALSE(store.Has("Language"));
 }
 
 TEST_F(AppSettingsTest, MusicTypesOtherThanMidiAndWaveAreSavedAsNone) {

@@ -239,5 +239,49 @@ class ToolkitMessages(Session):
         self.assertEqual(self.close_game(game, window), 0, game.output())
 
 
+class LanguageSetting(Session):
+
+    OTHER = "en" if LANGUAGE == "ja" else "ja"
+    OPEN_LABEL = {"ja": "ステージファイルを開く(&O)...\\tF5", "en": "&Open Stage File...\\tF5"}
+    NEXT_START = {"ja": "選んだ言語は次回の起動から使われます。",
+                  "en": "The language you chose is used from the next start."}
+    LANGUAGE_ITEMS = {"ja": ["デスクトップの言語(&D)", "&English", "日本語(&J)"],
+                      "en": ["&Desktop's Language", "&English", "日本語(&J)"]}
+
+    def test_the_language_chosen_in_the_menu_goes_before_the_desktops(self):
+        self.write_settings("[Settings]\nLanguage=%s\n" % self.OTHER)
+        game, window = self.start_main(name="chosen")
+        self.assertIn("ui language: %s (chosen in the settings)" % self.OTHER, game.output())
+        out = self.open_menu(game, window, "alt+g")
+        self.close_menus(window, 1)
+        self.assertIn('menu: %d "%s"' % (OPEN, self.OPEN_LABEL[self.OTHER]), out)
+        # Back to the desktop's, which the next start uses.
+        out = self.open_menu(game, window, "alt+o", "l")
+        self.shot("menu-language")
+        labels = [l.split('"')[1] for l in out.splitlines() if l.startswith("menu: 3282")]
+        self.assertEqual(labels, self.LANGUAGE_ITEMS[self.OTHER])
+        self.assertIn('menu: 32822 "日本語(&J)" checked=%d' % (self.OTHER == "ja"), out)
+        self.keys(window, "d")
+        self.assertTrue(game.wait_output("message: Quillorvane: " + self.NEXT_START[self.OTHER]),
+                        game.output())
+        boxes = [w for w in game.wait_window(count=2) if w != window]
+        self.keys(boxes[0], "Return")
+        time.sleep(0.3)
+        # This run's notice is in the language it was started in.
+        self.close_window(window)
+        notice = game.wait_window({"ja": "お知らせ", "en": "Notice"}[self.OTHER])
+        self.assertTrue(notice, game.output())
+        self.keys(notice[0], "Escape")
+        self.assertEqual(game.wait_exit(20), 0, game.output())
+        self.assertIsNone(self.setting("Language"))
+
+        game, window = self.start_main(name="desktop")
+        self.assertIn("ui language: %s\n" % LANGUAGE, game.output())
+        out = self.open_menu(game, window, "alt+g")
+        self.close_menus(window, 1)
+        self.assertIn('menu: %d "%s"' % (OPEN, self.OPEN_LABEL[LANGUAGE]), out)
+        self.assertEqual(self.close_game(game, window), 0, game.output())
+
+
 if __name__ == "__main__":
     e2e.main(sys.argv)
