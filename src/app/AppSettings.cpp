@@ -54,6 +54,7 @@ AppSettings ReadSettings(ISettingsStore& store) {
     const int scale = store.ReadInt(S, "WindowScale", 1);
     settings.windowScale = scale >= 1 && scale <= 4 ? scale : 1;
     settings.fillPicture = store.ReadInt(S, "PictureScaling", 0) == 1;
+    settings.language = ReadLanguageSetting(store);
     return settings;
 }
 
@@ -68,7 +69,16 @@ void WriteSettings(ISettingsStore& store, const AppSettings& settings) {
     store.WriteInt(S, "JoyEnable", settings.joystickOn ? 1 : 0);
     store.WriteInt(S, "WindowScale", settings.windowScale);
     store.WriteInt(S, "PictureScaling", settings.fillPicture ? 1 : 0);
+    if (settings.language.empty())
+        store.DeleteEntry(S, "Language");
+    else
+        store.WriteString(S, "Language", settings.language);
     store.Flush();
+}
+
+std::string ReadLanguageSetting(ISettingsStore& store) {
+    const std::string language = store.ReadString(S, "Language", "");
+    return language == "en" || language == "ja" ? language : std::string();
 }
 
 void WriteProgramFolder(ISettingsStore& store, const std::string& folder) {

@@ -49,6 +49,9 @@ struct AppSettings {
     // "PictureScaling": 0 enlarges the picture by whole factors only, 1 lets it fill the
     // window's height or width.
     bool fillPicture = false;
+    // "Language": "en" or "ja" as chosen in the menu, used from the next start; empty for the
+    // desktop's language.
+    std::string language = {};
 
     bool operator==(const AppSettings&) const = default;
 };
@@ -63,6 +66,10 @@ AppSettings ReadSettings(ISettingsStore& store);
 // Writes every setting the game changes (never "WaveBGMVer" or "WaveBGMDir") and flushes.
 // A music type other than MIDI and WAVE is written as 0.
 void WriteSettings(ISettingsStore& store, const AppSettings& settings);
+
+// "Language" alone, for the start, which needs it before the window exists: "en", "ja" or
+// empty (nothing stored, or something else).
+std::string ReadLanguageSetting(ISettingsStore& store);
 
 // The two program-folder strings written at every start ("AppDirYen" and "GoldDirYen"), for
 // whatever installs files beside the program; the game never reads them.
