@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
 
 #include "app/UiTrace.h"
 #include "base/Translate.h"
@@ -64,8 +63,7 @@ public:
                 text.append(chunk, in->LastRead());
             } while (in->LastRead() > 0);
         }
-        static const std::regex withId(R"re(<([A-Za-z][A-Za-z0-9]*)([^>]*?)\sid="([^"]*)")re");
-        text = std::regex_replace(text, withId, R"re(<a name="$3"></a><$1$2 id="$3")re");
+        text = WithNamedAnchors(text);
         wxMemoryOutputStream out;
         out.Write(text.data(), text.size());
         auto* page = new wxFSFile(new wxMemoryInputStream(out), file->GetLocation(),
@@ -314,6 +312,38 @@ std::string HomePageAddress() {
 #else
     return {};
 #endif
+}
+
+std::string WithNamedAnchors(const std::string& html) {
+    const auto isSpace = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    };
+    const auto isAlpha = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    const auto isAlnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    std::string out;
+    out.reserve(html.size());
+    size_t copied = 0;
+    for (size_t i = 0; i + 1 < html.size(); ++i) {
+        if (html[i] != '<' || !isAlpha(html[i + 1])) continue;
+        size_t k = i + 2;
+        while (k < html.size() && isAlnum(html[k])) ++k;
+        // The tag's first id attribute whose value is closed, before the tag ends.
+        for (; k < html.size() && html[k] != '>'; ++k) {
+            if (!isSpace(html[k]) || html.compare(k + 1, 4, "id=\"") != 0) continue;
+            const size_t close = html.find('"', k + 5);
+            if (close == std::string::npos) continue;
+            const std::string id = html.substr(k + 5, close - k - 5);
+            out.append(html, copied, i - copied);
+            out += "<a name=\"" + id + "\"></a>";
+            out.append(html, i, k - i);
+            out += " id=\"" + id + "\"";
+            copied = close + 1;
+            i = close;
+            break;
+        }
+    }
+    out.append(html, copied, std::string::npos);
+    return out;
 }
 
 bool IsManualLink(const std::string& href) {

@@ -112,6 +112,9 @@ public:
 
 // The project's home page when the build names one (QV_HOMEPAGE), otherwise empty.
 std::string HomePageAddress();
+// The page with a named anchor before every element that has an id (<a name="ID"></a><h2
+// id="ID">), for the toolkit's HTML reader, which finds places by named anchors only.
+std::string WithNamedAnchors(const std::string& html);
 // Whether the manual's viewer follows href itself: a page or a place of the manual, or a file,
 // rather than an address on the web or for mail.
 bool IsManualLink(const std::string& href);
