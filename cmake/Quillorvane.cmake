@@ -6,6 +6,17 @@ if(QV_WERROR)
 endif()
 
 if(QV_SANITIZE)
+  # The sanitizer build is there to run the tests: -O1 compiles in half the time of -O2 and
+  # keeps the reports' stacks whole, and line tables are all the stack traces need.
+  foreach(lang C CXX)
+    set(CMAKE_${lang}_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+  endforeach()
+  # GCC's flow analysis under the sanitizers' instrumentation reports uninitialised values in
+  # the standard library's own std::function and std::regex that the ordinary build (which
+  # keeps the warning) does not see.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND QV_WARNINGS -Wno-maybe-uninitialized)
+  endif()
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()

@@ -1,5 +1,7 @@
 #include "app/AppSettings.h"
 
+#include <map>
+
 #include "base/Format.h"
 #include "base/Paths.h"
 
@@ -55,6 +57,14 @@ AppSettings ReadSettings(ISettingsStore& store) {
     settings.windowScale = scale >= 1 && scale <= 4 ? scale : 1;
     settings.fillPicture = store.ReadInt(S, "PictureScaling", 0) == 1;
     settings.language = ReadLanguageSetting(store);
+
+    // A key left empty means the same as a key that is not there: that button's default.
+    std::map<std::string, std::string> controls;
+    for (const char* key : CInputBindings::kSettingKeys) {
+        std::string value = store.ReadString(kControlsSection, key, "");
+        if (!value.empty()) controls[key] = std::move(value);
+    }
+    settings.controls = CInputBindings::FromSettings(controls);
     return settings;
 }
 
@@ -73,6 +83,12 @@ void WriteSettings(ISettingsStore& store, const AppSettings& settings) {
         store.DeleteEntry(S, "Language");
     else
         store.WriteString(S, "Language", settings.language);
+    WriteControlSettings(store, settings.controls);
+}
+
+void WriteControlSettings(ISettingsStore& store, const CInputBindings& controls) {
+    for (const auto& [key, value] : controls.ToSettings())
+        store.WriteString(kControlsSection, key, value);
     store.Flush();
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/MusicState.h"
+#include "input/InputBindings.h"
 
 // Where the settings are kept: integer and text values by section and key.
 class ISettingsStore {
@@ -26,6 +27,8 @@ public:
 
 inline constexpr const char* kSettingsSection = "Settings";
 inline constexpr const char* kRecentFileSection = "Recent File List";
+// The keys and pad inputs of the game's four buttons (InputBindings.h tells its keys).
+inline constexpr const char* kControlsSection = "Controls";
 
 // The settings kept between runs, as the game takes them. A first start finds these defaults.
 struct AppSettings {
@@ -52,13 +55,17 @@ struct AppSettings {
     // "Language": "en" or "ja" as chosen in the menu, used from the next start; empty for the
     // desktop's language.
     std::string language = {};
+    // Section "Controls": the keys and pad inputs of each button.
+    CInputBindings controls = {};
 
     bool operator==(const AppSettings&) const = default;
 };
 
 // Reads the section "Settings": "Fullscreen", "SoundEnable", "BGMType", "WaveBGMVer" (with
 // "WaveBGMDir" and "WaveBGMInstallNow"), "ShowFPS", "DontUseVRAM", "KeyEnable", "JoyEnable",
-// "WindowScale" and "PictureScaling" (values out of range read as the defaults). The wave keys
+// "WindowScale" and "PictureScaling" (values out of range read as the defaults), then the
+// section "Controls" (names that cannot be used are skipped, and a list left with nothing
+// usable reads as that button's default; see InputBindings.h). The wave keys
 // count only with "WaveBGMVer" 2 and a "WaveBGMDir" that names an existing folder; a
 // "WaveBGMInstallNow" taken then switches to wave music once and is written back as 0 (and flushed)
 // at once.
@@ -66,6 +73,8 @@ AppSettings ReadSettings(ISettingsStore& store);
 // Writes every setting the game changes (never "WaveBGMVer" or "WaveBGMDir") and flushes.
 // A music type other than MIDI and WAVE is written as 0.
 void WriteSettings(ISettingsStore& store, const AppSettings& settings);
+// Writes the section "Controls" alone and flushes: what the controls dialog's OK keeps at once.
+void WriteControlSettings(ISettingsStore& store, const CInputBindings& controls);
 
 // "Language" alone, for the start, which needs it before the window exists: "en", "ja" or
 // empty (nothing stored, or something else).

@@ -23,6 +23,7 @@ enum Command : int {
     ID_WINDOW_SCALE_4 = 32797,
     ID_SCALING_WHOLE = 32798,
     ID_SCALING_FILL = 32799,
+    ID_CONTROLS = 32800,  // the controls dialog
     // Settings > Language / 言語: the desktop's, English, Japanese.
     ID_LANGUAGE_DESKTOP = 32820,
     ID_LANGUAGE_EN = 32821,

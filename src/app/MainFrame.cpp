@@ -13,6 +13,7 @@
 #include "app/AppIcon.h"
 #include "app/CommandIds.h"
 #include "app/CommandLine.h"
+#include "app/ControlsDialog.h"
 #include "app/Dialogs.h"
 #include "app/GameApp.h"
 #include "audio/SoundBackend.h"
@@ -117,6 +118,7 @@ void CMainFrame::BuildMenuBar() {
     settings->AppendSubMenu(size, U8(Tr("Window &Size")));
     settings->AppendSubMenu(bgm, U8(Tr("&Background Music")));
     settings->AppendCheckItem(WxIdOf(ID_SOUND_ENABLE), U8(Tr("Sound &Effects")));
+    settings->Append(WxIdOf(ID_CONTROLS), U8(kControlsMenuLabel));
     settings->AppendSubMenu(details, U8(Tr("A&dvanced")));
     settings->AppendSubMenu(MakeLanguageMenu(), U8(kLanguageMenuLabel));
 
@@ -206,6 +208,7 @@ void CMainFrame::BindCommands() {
     on(ID_SCALING_FILL, [this] { SetPictureScaling(PictureScaling::Fill); });
     on(ID_HELP, [this] { ManualCommand(); });
     on(ID_RENDER_INTERVAL, [this] { RenderIntervalCommand(); });
+    on(ID_CONTROLS, [this] { ControlsCommand(); });
     // F9 stays on the keys with nothing behind it.
     on(ID_NOTHING, [] {});
 
@@ -356,6 +359,7 @@ AppSettings CMainFrame::CurrentSettings() const {
     settings.windowScale = GetWindowScale();
     settings.fillPicture = GetPictureScaling() == PictureScaling::Fill;
     settings.language = m_strLanguageSetting;
+    if (const CGameInput* input = m_game.GetInput()) settings.controls = input->GetBindings();
     return settings;
 }
 
@@ -383,6 +387,11 @@ void CMainFrame::ApplySettings(const AppSettings& settings) {
     SetKeyboardEnabled(settings.keyboardOn);
     SetJoystickEnabled(settings.joystickOn);
     m_strLanguageSetting = settings.language;
+    if (CGameInput* input = m_game.GetInput()) {
+        input->SetBindings(settings.controls);
+        // Layouts for pads SDL does not know, kept beside the settings file.
+        input->LoadPadMappings(GetUserConfigDirectory());
+    }
 }
 
 bool CMainFrame::IsKeyboardEnabled() const {
@@ -588,6 +597,16 @@ void CMainFrame::RenderIntervalCommand() {
     } else {
         Host().MessageBox(kRenderIntervalRefusal, kAppTitle, MessageIcon::Warning);
     }
+}
+
+void CMainFrame::ControlsCommand() {
+    CGameInput* input = m_game.GetInput();
+    if (!input) return;
+    CControlsDialog dialog(this, input->GetBindings(), input);
+    if (RunModal(dialog) != wxID_OK) return;
+    input->SetBindings(dialog.GetBindings());
+    // Kept at once: a run that does not end cleanly keeps them too.
+    WriteControlSettings(*m_pStore, input->GetBindings());
 }
 
 void CMainFrame::AboutCommand() {

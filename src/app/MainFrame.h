@@ -68,6 +68,9 @@ public:
     void ShowWebAddress(const std::string& address, wxWindow* parent);
     // Asks for the rendering interval (1 to 8); anything else is refused with a message.
     void RenderIntervalCommand();
+    // Shows the controls dialog; its OK hands the bindings to the input and keeps them in the
+    // settings at once.
+    void ControlsCommand();
     // Shows the version information.
     void AboutCommand();
 
@@ -96,7 +99,8 @@ private:
     void BindLanguageCommands();
     // Puts the settings read at start into effect. Full screen comes first (with a second for
     // the screen to settle), then sound and music, the FPS display, video memory (which
-    // re-enters full screen with the new flags), the keyboard and the joystick.
+    // re-enters full screen with the new flags), the keyboard and the joystick, and the
+    // controls (with the pad layouts of the settings folder).
     void ApplySettings(const AppSettings& settings);
     bool IsKeyboardEnabled() const;
     void SetKeyboardEnabled(bool on);

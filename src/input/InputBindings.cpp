@@ -10,23 +10,31 @@ namespace {
 
 using Lists = std::array<std::vector<uint8_t>, 4>;
 
-const Lists kDefaultKeys = {{
-    // cursor left, numeric pad 4, Z
-    {0xCB, 0x4B, 0x2C},
-    // cursor right, numeric pad 6, C
-    {0xCD, 0x4D, 0x2E},
-    // cursor up and down, numeric pad 5 and 8, space, both Ctrls, Enter, numeric pad Enter
-    {0xC8, 0xD0, 0x4C, 0x48, 0x39, 0x9D, 0x1D, 0x1C, 0x9C},
-    // Escape, numeric pad 0, both Shifts
-    {0x01, 0x52, 0x2A, 0x36},
-}};
+// Made on first use: a CInputBindings may be built while the program's static objects are
+// being set up, in whatever order, and must find its defaults then too.
+const Lists& DefaultKeys() {
+    static const Lists lists = {{
+        // cursor left, numeric pad 4, Z
+        {0xCB, 0x4B, 0x2C},
+        // cursor right, numeric pad 6, C
+        {0xCD, 0x4D, 0x2E},
+        // cursor up and down, numeric pad 5 and 8, space, both Ctrls, Enter, numeric pad Enter
+        {0xC8, 0xD0, 0x4C, 0x48, 0x39, 0x9D, 0x1D, 0x1C, 0x9C},
+        // Escape, numeric pad 0, both Shifts
+        {0x01, 0x52, 0x2A, 0x36},
+    }};
+    return lists;
+}
 
-const Lists kDefaultPads = {{
-    {kPadDpadLeft, kPadLeftXMinus},
-    {kPadDpadRight, kPadLeftXPlus},
-    {kPadA},
-    {kPadB, kPadStart},
-}};
+const Lists& DefaultPads() {
+    static const Lists lists = {{
+        {kPadDpadLeft, kPadLeftXMinus},
+        {kPadDpadRight, kPadLeftXPlus},
+        {kPadA},
+        {kPadB, kPadStart},
+    }};
+    return lists;
+}
 
 // What tells the two kinds of list apart when they are read and written.
 struct ListKind {
@@ -35,7 +43,7 @@ struct ListKind {
     int (*fromName)(std::string_view);  // -1 for a name nothing carries
     std::string_view (*toName)(int);
     bool (*bindable)(int);
-    const Lists* defaults;
+    const Lists& (*defaults)();
 };
 
 int KeyFromName(std::string_view name) {
@@ -47,9 +55,9 @@ bool AnyPadInput(int input) {
     return !PadInputName(input).empty();
 }
 
-const ListKind kKeyLists = {"key", 0, KeyFromName, KeyName, IsBindableKey, &kDefaultKeys};
+const ListKind kKeyLists = {"key", 0, KeyFromName, KeyName, IsBindableKey, DefaultKeys};
 const ListKind kPadLists = {"pad input",  4,           PadInputFromName,
-                            PadInputName, AnyPadInput, &kDefaultPads};
+                            PadInputName, AnyPadInput, DefaultPads};
 
 bool Contains(const std::vector<uint8_t>& list, int code) {
     return std::find(list.begin(), list.end(), code) != list.end();
@@ -131,7 +139,7 @@ Lists Parse(const ListKind& kind, const std::map<std::string, std::string>& valu
     // The defaults go last, so that they give way to whatever a list of the file took.
     for (size_t i = 0; i < 4; ++i) {
         if (own[i]) continue;
-        for (uint8_t code : (*kind.defaults)[i]) {
+        for (uint8_t code : kind.defaults()[i]) {
             if (Find(lists, code)) {
                 InputTrace("controls: " +
                            std::string(CInputBindings::kSettingKeys[kind.firstSetting + i]) +
@@ -156,7 +164,7 @@ std::string Format(const ListKind& kind, const std::vector<uint8_t>& list) {
 
 }  // namespace
 
-CInputBindings::CInputBindings() : m_keys(kDefaultKeys), m_pads(kDefaultPads) {}
+CInputBindings::CInputBindings() : m_keys(DefaultKeys()), m_pads(DefaultPads()) {}
 
 bool CInputBindings::AddKey(GameButton button, int scanCode) {
     return Add(kKeyLists, m_keys, Index(button), scanCode);

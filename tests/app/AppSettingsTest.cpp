@@ -13,6 +13,8 @@
 
 #include "app/AppSettings.h"
 #include "audio/MusicState.h"
+#include "input/Joystick.h"
+#include "input/KeyNames.h"
 
 namespace {
 
@@ -106,6 +108,65 @@ TEST_F(AppSettingsTest, EachKeysReadRule) {
     }
 }
 
+// The names of a button's keys, as the settings write them.
+std::string KeyList(const CInputBindings& bindings, GameButton button) {
+    std::string text;
+    for (uint8_t code : bindings.GetKeys(button)) text += std::string(KeyName(code)) + ",";
+    return text;
+}
+
+TEST_F(AppSettingsTest, ControlsAreReadFromTheirOwnSection) {
+    struct Case {
+        std::map<std::string, std::string> stored;  // "Section/Key" -> text
+        const char* fire;                           // the fire keys read
+        const char* cancel;
+        int padFire;  // the one pad input of fire, -1 for the default's
+    } cases[] = {
+        {{},
+         "Up,Down,KP_Begin,KP_Up,space,Control_R,Control_L,Return,KP_Enter,",
+         "Escape,KP_Insert,Shift_L,Shift_R,",
+         -1},
+        {{{"Controls/Fire", "x"}}, "x,", "Escape,KP_Insert,Shift_L,Shift_R,", -1},
+        // Names that cannot be used are skipped; the rest is kept in its order.
+        {{{"Controls/Fire", "F4, nosuchkey ,x,Return"}},
+         "x,Return,",
+         "Escape,KP_Insert,Shift_L,Shift_R,",
+         -1},
+        // Empty, or nothing usable: the default.
+        {{{"Controls/Fire", ""}, {"Controls/Cancel", "F1,F10"}},
+         "Up,Down,KP_Begin,KP_Up,space,Control_R,Control_L,Return,KP_Enter,",
+         "Escape,KP_Insert,Shift_L,Shift_R,",
+         -1},
+        // A key the file gives to fire leaves cancel's default.
+        {{{"Controls/Fire", "Escape"}}, "Escape,", "KP_Insert,Shift_L,Shift_R,", -1},
+        {{{"Controls/PadFire", "x"}},
+         "Up,Down,KP_Begin,KP_Up,space,Control_R,Control_L,Return,"
+         "KP_Enter,",
+         "Escape,KP_Insert,Shift_L,Shift_R,",
+         kPadX},
+        // The same names in another section are not the controls.
+        {{{"Settings/Fire", "x"}, {"Control/Fire", "x"}},
+         "Up,Down,KP_Begin,KP_Up,space,Control_R,Control_L,Return,KP_Enter,",
+         "Escape,KP_Insert,Shift_L,Shift_R,",
+         -1},
+    };
+    for (const Case& c : cases) {
+        MemoryStore store;
+        store.values = c.stored;
+        std::string shown;
+        for (const auto& [key, value] : c.stored) shown += key + "=" + value + " ";
+        const CInputBindings controls = ReadSettings(store).controls;
+        EXPECT_EQ(KeyList(controls, GameButton::Fire), c.fire) << shown;
+        EXPECT_EQ(KeyList(controls, GameButton::Cancel), c.cancel) << shown;
+        EXPECT_EQ(KeyList(controls, GameButton::Left), "Left,KP_Left,z,") << shown;
+        const std::vector<uint8_t> padFire =
+            c.padFire < 0 ? CInputBindings().GetPadInputs(GameButton::Fire)
+                          : std::vector<uint8_t>{static_cast<uint8_t>(c.padFire)};
+        EXPECT_EQ(controls.GetPadInputs(GameButton::Fire), padFire) << shown;
+        EXPECT_TRUE(store.writes.empty()) << shown;
+    }
+}
+
 TEST_F(AppSettingsTest, WaveFolderKeysCountOnlyWithVersion2AndAnExistingFolder) {
     struct Case {
         const char* version;
@@ -154,6 +215,9 @@ TEST_F(AppSettingsTest, WhatIsWrittenAtExitAndReadBackNextTime) {
     settings.windowScale = 2;
     settings.fillPicture = true;
     settings.language = "en";
+    ASSERT_TRUE(settings.controls.AddKey(GameButton::Fire, ScanCodeFromKeyName("x")));
+    ASSERT_TRUE(settings.controls.AddKey(GameButton::Left, ScanCodeFromKeyName("Escape")));
+    ASSERT_TRUE(settings.controls.RemovePadInput(GameButton::Cancel, kPadStart));
     WriteSettings(store, settings);
     EXPECT_EQ(store.Get("WindowScale"), "2");
     EXPECT_EQ(store.Get("PictureScaling"), "1");
@@ -168,12 +232,36 @@ TEST_F(AppSettingsTest, WhatIsWrittenAtExitAndReadBackNextTime) {
     // What installs the wave music owns these two.
     EXPECT_EQ(store.Get("WaveBGMVer"), "2");
     EXPECT_EQ(store.Get("WaveBGMDir"), WaveFolder());
+    // All eight controls, changed or not.
+    const std::map<std::string, std::string> controls = {
+        {"Controls/Left", "Left,KP_Left,z,Escape"},
+        {"Controls/Right", "Right,KP_Right,c"},
+        {"Controls/Fire", "Up,Down,KP_Begin,KP_Up,space,Control_R,Control_L,Return,KP_Enter,x"},
+        {"Controls/Cancel", "KP_Insert,Shift_L,Shift_R"},
+        {"Controls/PadLeft", "dpleft,-leftx"},
+        {"Controls/PadRight", "dpright,+leftx"},
+        {"Controls/PadFire", "a"},
+        {"Controls/PadCancel", "b"},
+    };
+    for (const auto& [key, value] : controls) EXPECT_EQ(store.values[key], value) << key;
+    EXPECT_EQ(store.flushes, 2);  // the one-time switch, then the exit
 
     // The next start takes the type from "BGMType", not from the one-time switch, and finds
     // everything as it was left.
     store.writes.clear();
     EXPECT_EQ(ReadSettings(store), settings);
     EXPECT_TRUE(store.writes.empty());
+
+    // The controls dialog keeps its section at once and touches nothing else.
+    CInputBindings changed = settings.controls;
+    changed.RestoreDefaults();
+    WriteControlSettings(store, changed);
+    EXPECT_EQ(store.writes.size(), CInputBindings::kSettingKeys.size());
+    EXPECT_EQ(store.values["Controls/Cancel"], "Escape,KP_Insert,Shift_L,Shift_R");
+    EXPECT_EQ(store.values["Controls/PadCancel"], "b,start");
+    EXPECT_EQ(store.flushes, 3);
+    settings.controls = changed;
+    EXPECT_EQ(ReadSettings(store), settings);
 }
 
 TEST_F(AppSettingsTest, TheDesktopsLanguageLeavesNoKey) {

@@ -278,7 +278,8 @@ TEST(Documents, OpenTellsTheKindsApartAndRefusesDamage) {
     // A set cut short, a map with a bad tile, a stage text with a fault: nothing opens, and
     // the reason is the loader's.
     std::vector<uint8_t> bytes = ReadBytes(dir.File("set.qvl"));
-    bytes.resize(bytes.size() - 10);
+    ASSERT_GT(bytes.size(), 10u);
+    bytes.erase(bytes.end() - 10, bytes.end());
     fixtures::WriteFile(dir.File("short.qvl"), bytes);
     fixtures::WriteFile(dir.File("bad.qmp"), fixtures::Map4(1, 1, 47));
     fixtures::WriteFile(dir.File("bad.txt"), std::string("grid:\n..Q\n"));
