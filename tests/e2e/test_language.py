@@ -16,6 +16,7 @@ FULLSCREEN, NO_VRAM, SOUND, OPEN = 32771, 32781, 32782, 32786
 BGM_NONE, BGM_MIDI, BGM_WAVE = 32787, 32788, 32789
 KEYS, JOYSTICK, FPS = 32790, 32791, 32793
 SCALE1, SCALE2, SCALE3, SCALE4, SCALING_WHOLE, SCALING_FILL = range(32794, 32800)
+CONTROLS = 32800
 RECENT1, EXIT, HELP, ABOUT = 57616, 57665, 57670, 57664
 
 # Every menu: the keys that open it and its items' labels (submenus by their own label).
@@ -23,7 +24,8 @@ MENUS = {
     "ja": {
         ("alt+g",): [OPEN, "ステージファイルを開く(&O)...\\tF5", EXIT, "ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)\\tAlt+F4"],
         ("alt+o",): [FULLSCREEN, "ﾌﾙｽｸﾘｰﾝ(&F)\\tF4", 0, "ウィンドウサイズ(&S)", 0, "BGM (&B)",
-                     SOUND, "効果音有効(&W)", 0, "詳細設定(&D)", 0, "&Language / 言語"],
+                     SOUND, "効果音有効(&W)", CONTROLS, "キー設定(&K)...", 0, "詳細設定(&D)", 0,
+                     "&Language / 言語"],
         ("alt+o", "s"): [SCALE1, "×&1  (640 × 480)", SCALE2, "×&2  (1280 × 960)",
                          SCALE3, "×&3  (1920 × 1440)", SCALE4, "×&4  (2560 × 1920)",
                          SCALING_WHOLE, "整数倍で拡大(&I)", SCALING_FILL, "ウィンドウいっぱいに拡大(&A)"],
@@ -35,7 +37,8 @@ MENUS = {
     "en": {
         ("alt+g",): [OPEN, "&Open Stage File...\\tF5", EXIT, "E&xit\\tAlt+F4"],
         ("alt+o",): [FULLSCREEN, "&Full Screen\\tF4", 0, "Window &Size", 0, "&Background Music",
-                     SOUND, "Sound &Effects", 0, "A&dvanced", 0, "&Language / 言語"],
+                     SOUND, "Sound &Effects", CONTROLS, "&Controls...", 0, "A&dvanced", 0,
+                     "&Language / 言語"],
         ("alt+o", "s"): [SCALE1, "×&1  (640 × 480)", SCALE2, "×&2  (1280 × 960)",
                          SCALE3, "×&3  (1920 × 1440)", SCALE4, "×&4  (2560 × 1920)",
                          SCALING_WHOLE, "Scale by &Whole Multiples", SCALING_FILL,
