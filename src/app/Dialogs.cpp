@@ -17,6 +17,7 @@
 #include <cctype>
 
 #include "app/UiTrace.h"
+#include "base/Text.h"
 #include "base/Translate.h"
 #include "base/Version.h"
 #include "scene/GameTrace.h"
@@ -356,7 +357,5 @@ bool IsManualLink(const std::string& href) {
         const unsigned char c = static_cast<unsigned char>(href[i]);
         if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return true;
     }
-    std::string scheme = href.substr(0, colon);
-    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return scheme == "file";
+    return ToLowerAscii(href.substr(0, colon)) == "file";
 }
