@@ -1,7 +1,6 @@
 #include "app/PresentLayout.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <cstring>
 
