@@ -77,16 +77,18 @@ endfunction()
 # The leak check's suppressions, for every test program (only the sanitizer build reads them).
 set(QV_LSAN_ENV "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
 
-# qv_test(name SOURCES ... [DEPS ...] [LABELS ...] [ENV ...] [WHOLE])
+# qv_test(name SOURCES ... [DEPS ...] [LABELS ...] [ENV ...] [WHOLE] [NO_PCH])
 # A GoogleTest program registered with CTest under the label "unit" unless told otherwise, one
 # CTest entry per test case (named "program.Suite.Case"), so that CTest reports each case and
 # runs them side by side. WHOLE registers the program as one entry instead, for programs whose
 # cases share costly set-up that a process per case would repeat. QV_TESTS_PER_CASE=OFF
-# registers every program whole.
+# registers every program whole. The test framework's headers come precompiled from
+# qv_test_support; NO_PCH is for programs whose dependencies bring macros of their own (the
+# window toolkit's), under which the precompiled headers cannot be used.
 include(GoogleTest)
 option(QV_TESTS_PER_CASE "Register each GoogleTest case with CTest on its own" ON)
 function(qv_test name)
-  cmake_parse_arguments(A "WHOLE" "" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(A "WHOLE;NO_PCH" "" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
   if(NOT A_LABELS)
     set(A_LABELS unit)
   endif()
@@ -95,6 +97,10 @@ function(qv_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} qv_test_support GTest::gtest GTest::gmock
     GTest::gtest_main)
+  if(NOT A_NO_PCH)
+    target_compile_options(${name} PRIVATE -pthread)
+    target_precompile_headers(${name} REUSE_FROM qv_test_support)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QV_TESTS_OUT})
   set(env "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR};QV_BUILD_DIR=${CMAKE_BINARY_DIR};${QV_LSAN_ENV};${A_ENV}")
   if(A_WHOLE OR NOT QV_TESTS_PER_CASE)

@@ -30,7 +30,33 @@ PACKAGES=(
   libxdamage-dev libxfixes-dev
   # installing on a desktop: the desktop entry, metainfo and manual checkers
   desktop-file-utils appstream tidy
+  # languages: the catalog tools, the toolkit's own catalogs, and the locales the e2e tests
+  # run under (GTK's own labels follow only a locale that exists)
+  gettext wx3.2-i18n locales
 )
+
+# The locale the Japanese e2e runs use (the English ones use C.UTF-8, always there).
+LOCALES=(ja_JP.UTF-8)
+
+ensure_locales() {
+  local wanted=() l
+  for l in "${LOCALES[@]}"; do
+    # locale -a spells them ja_JP.utf8.
+    if ! locale -a 2>/dev/null | grep -qix "${l%.UTF-8}.utf8"; then
+      wanted+=("$l")
+    fi
+  done
+  [ ${#wanted[@]} -eq 0 ] && return 0
+  echo "[deps] generating locales: ${wanted[*]}"
+  for l in "${wanted[@]}"; do
+    if grep -q "^# *$l UTF-8" /etc/locale.gen; then
+      $SUDO sed -i "s/^# *$l UTF-8/$l UTF-8/" /etc/locale.gen
+    elif ! grep -q "^$l UTF-8" /etc/locale.gen; then
+      echo "$l UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+    fi
+  done
+  $SUDO locale-gen
+}
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -39,24 +65,34 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  echo "[deps] all ${#PACKAGES[@]} packages are installed"
-  exit 0
-fi
-
-echo "[deps] missing: ${missing[*]}"
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
+root_or_stop() {
+  [ "$(id -u)" -eq 0 ] && return 0
   if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
     SUDO="sudo"
   else
-    echo "[deps] installing packages needs root. Run this, then try again:" >&2
-    echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    echo "[deps] $1 needs root. Run this script as root (or with sudo), then try again." >&2
     exit 1
   fi
+}
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "[deps] all ${#PACKAGES[@]} packages are installed"
+else
+  echo "[deps] missing: ${missing[*]}"
+  root_or_stop "installing packages"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+  echo "[deps] installed: ${missing[*]}"
 fi
 
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
-echo "[deps] installed: ${missing[*]}"
+if command -v locale-gen >/dev/null 2>&1; then
+  for l in "${LOCALES[@]}"; do
+    if ! locale -a 2>/dev/null | grep -qix "${l%.UTF-8}.utf8"; then
+      root_or_stop "generating the locales"
+      break
+    fi
+  done
+  ensure_locales
+fi

@@ -56,6 +56,7 @@ AppSettings ReadSettings(ISettingsStore& store) {
     const int scale = store.ReadInt(S, "WindowScale", 1);
     settings.windowScale = scale >= 1 && scale <= 4 ? scale : 1;
     settings.fillPicture = store.ReadInt(S, "PictureScaling", 0) == 1;
+    settings.language = ReadLanguageSetting(store);
 
     // A key left empty means the same as a key that is not there: that button's default.
     std::map<std::string, std::string> controls;
@@ -78,6 +79,10 @@ void WriteSettings(ISettingsStore& store, const AppSettings& settings) {
     store.WriteInt(S, "JoyEnable", settings.joystickOn ? 1 : 0);
     store.WriteInt(S, "WindowScale", settings.windowScale);
     store.WriteInt(S, "PictureScaling", settings.fillPicture ? 1 : 0);
+    if (settings.language.empty())
+        store.DeleteEntry(S, "Language");
+    else
+        store.WriteString(S, "Language", settings.language);
     WriteControlSettings(store, settings.controls);
 }
 
@@ -85,6 +90,11 @@ void WriteControlSettings(ISettingsStore& store, const CInputBindings& controls)
     for (const auto& [key, value] : controls.ToSettings())
         store.WriteString(kControlsSection, key, value);
     store.Flush();
+}
+
+std::string ReadLanguageSetting(ISettingsStore& store) {
+    const std::string language = store.ReadString(S, "Language", "");
+    return language == "en" || language == "ja" ? language : std::string();
 }
 
 void WriteProgramFolder(ISettingsStore& store, const std::string& folder) {

@@ -52,6 +52,9 @@ struct AppSettings {
     // "PictureScaling": 0 enlarges the picture by whole factors only, 1 lets it fill the
     // window's height or width.
     bool fillPicture = false;
+    // "Language": "en" or "ja" as chosen in the menu, used from the next start; empty for the
+    // desktop's language.
+    std::string language = {};
     // Section "Controls": the keys and pad inputs of each button.
     CInputBindings controls = {};
 
@@ -72,6 +75,10 @@ AppSettings ReadSettings(ISettingsStore& store);
 void WriteSettings(ISettingsStore& store, const AppSettings& settings);
 // Writes the section "Controls" alone and flushes: what the controls dialog's OK keeps at once.
 void WriteControlSettings(ISettingsStore& store, const CInputBindings& controls);
+
+// "Language" alone, for the start, which needs it before the window exists: "en", "ja" or
+// empty (nothing stored, or something else).
+std::string ReadLanguageSetting(ISettingsStore& store);
 
 // The two program-folder strings written at every start ("AppDirYen" and "GoldDirYen"), for
 // whatever installs files beside the program; the game never reads them.

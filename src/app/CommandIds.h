@@ -24,6 +24,10 @@ enum Command : int {
     ID_SCALING_WHOLE = 32798,
     ID_SCALING_FILL = 32799,
     ID_CONTROLS = 32800,  // the controls dialog
+    // Settings > Language / 言語: the desktop's, English, Japanese.
+    ID_LANGUAGE_DESKTOP = 32820,
+    ID_LANGUAGE_EN = 32821,
+    ID_LANGUAGE_JA = 32822,
     ID_FILE_MRU_FILE1 = 57616,
     ID_FILE_MRU_LAST = 57621,
     ID_APP_ABOUT = 57664,

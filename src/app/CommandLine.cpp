@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "base/Paths.h"
+#include "base/Translate.h"
 
 std::string StripCommandLineQuotes(const std::string& text) {
     if (text.size() > 2 && text.front() == '"' && text.back() == '"')
@@ -47,12 +48,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 std::string NoDisplayMessage(const char* x11Display, const char* waylandDisplay) {
     const bool x11 = x11Display && *x11Display;
     const bool wayland = waylandDisplay && *waylandDisplay;
-    if (!x11 && !wayland) return "cannot open a display (DISPLAY and WAYLAND_DISPLAY are not set)";
+    if (!x11 && !wayland)
+        return Tr("cannot open a display (DISPLAY and WAYLAND_DISPLAY are not set)");
+    const auto quoted = [](const char* name) { return std::string("\"") + name + "\""; };
     std::string names;
-    if (wayland) names += std::string("\"") + waylandDisplay + "\"";
-    if (wayland && x11) names += " or ";
-    if (x11) names += std::string("\"") + x11Display + "\"";
-    return "cannot open display " + names;
+    if (x11 && wayland)
+        // TRANSLATORS: the two displays tried, the Wayland one first.
+        names = FormatString(Tr("%s or %s"), quoted(waylandDisplay), quoted(x11Display));
+    else
+        names = quoted(x11 ? x11Display : waylandDisplay);
+    return FormatString(Tr("cannot open display %s"), names);
 }
 
 std::string GetStandardStageFile() {

@@ -32,7 +32,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 // The line printed when the program finds no display to open its window on, given the values
 // of DISPLAY and WAYLAND_DISPLAY (null or empty when unset): "cannot open a display (DISPLAY and
 // WAYLAND_DISPLAY are not set)", or "cannot open display ":99"" naming what was set (both, when
-// both are).
+// both are); in the language in use.
 std::string NoDisplayMessage(const char* x11Display, const char* waylandDisplay);
 
 // The stage set opened when the command line names none.

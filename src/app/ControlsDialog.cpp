@@ -95,7 +95,8 @@ CControlsDialog::CControlsDialog(wxWindow* parent, const CInputBindings& binding
 
     // The selected button's keys and pad inputs, each with its add and remove buttons.
     const auto makeList = [&](wxStaticBoxSizer* box, wxListBox*& list, wxButton*& add,
-                              const char* addLabel, wxButton*& remove, const char* removeLabel) {
+                              const std::string& addLabel, wxButton*& remove,
+                              const std::string& removeLabel) {
         wxStaticBox* parentBox = box->GetStaticBox();
         list = new wxListBox(parentBox, wxID_ANY, wxDefaultPosition, dlu(90, 64), 0, nullptr,
                              wxLB_SINGLE);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "base/Translate.h"
 #include "input/InputBindings.h"
 
 class CGameInput;
@@ -67,36 +68,36 @@ private:
 };
 
 // The dialog's texts. "%s" stands for a key or pad input's name, or a button's.
-inline constexpr const char* kControlsTitle = "キー設定";
-inline constexpr const char* kControlsMenuLabel = "キー設定(&K)...";
+inline constexpr Tr kControlsTitle = Tr("Controls");
+inline constexpr Tr kControlsMenuLabel = Tr("&Controls...");
 // The four buttons, in GameButton order.
-inline constexpr const char* kGameButtonNames[] = {"左", "右", "ショット", "キャンセル"};
-inline constexpr const char* kControlsButtonColumn = "ボタン";
-inline constexpr const char* kControlsKeyColumn = "キーボード";
-inline constexpr const char* kControlsPadColumn = "パッド";
-inline constexpr char kControlsKeyBox[] = "「%s」のキー";
-inline constexpr char kControlsPadBox[] = "「%s」のパッドのボタン";
-inline constexpr const char* kAddKeyLabel = "キーを追加(&A)";
-inline constexpr const char* kRemoveKeyLabel = "外す(&D)";
-inline constexpr const char* kAddPadLabel = "ボタンを追加(&P)";
-inline constexpr const char* kRemovePadLabel = "外す(&E)";
-inline constexpr const char* kStopCaptureLabel = "やめる(&S)";
-inline constexpr const char* kDefaultsLabel = "初期設定に戻す(&R)";
-inline constexpr const char* kControlsCancelLabel = "ｷｬﾝｾﾙ";
-inline constexpr const char* kControlsHint =
-    "ボタンを選んで「キーを追加」を押し、割り当てるキーを押してください。";
-inline constexpr char kPressKeyText[] = "「%s」に割り当てるキーを押してください。";
-inline constexpr char kPressPadText[] =
-    "「%s」に割り当てるパッドのボタンを押すか、スティックを倒してください。";
-inline constexpr char kKeyAddedText[] = "%s を「%s」に割り当てました。";
-inline constexpr char kKeyAlreadyText[] = "%s はもう「%s」に割り当ててあります。";
-inline constexpr char kKeyMovedText[] = "%s を「%s」から「%s」に移しました。";
-inline constexpr char kKeyOwnedText[] =
-    "%s はメニューとウィンドウが使うキーなので割り当てられません。";
-inline constexpr const char* kKeyWithAltText =
-    "Alt と一緒に押したキーはメニューが使うので割り当てられません。";
-inline constexpr const char* kNoSuchKeyText = "このキーは割り当てられません。";
-inline constexpr char kButtonFullText[] = "「%s」にはこれ以上割り当てられません（12 個まで）。";
-inline constexpr const char* kDefaultsRestoredText = "初期設定に戻しました。";
-inline constexpr char kNoKeysLeftText[] = "「%s」にキーが一つもありません。";
-inline constexpr char kNoPadInputsLeftText[] = "「%s」にパッドのボタンが一つもありません。";
+// TRANSLATORS: the game's four buttons.
+inline constexpr Tr kGameButtonNames[] = {Tr("Left"), Tr("Right"), Tr("Fire"), Tr("Cancel/Pause")};
+inline constexpr Tr kControlsButtonColumn = Tr("Button");
+inline constexpr Tr kControlsKeyColumn = Tr("Keyboard");
+inline constexpr Tr kControlsPadColumn = Tr("Pad");
+inline constexpr Tr kControlsKeyBox = Tr("Keys for “%s”");
+inline constexpr Tr kControlsPadBox = Tr("Pad buttons for “%s”");
+inline constexpr Tr kAddKeyLabel = Tr("&Add Key");
+inline constexpr Tr kRemoveKeyLabel = Tr("Re&move");
+inline constexpr Tr kAddPadLabel = Tr("Add &Pad Button");
+inline constexpr Tr kRemovePadLabel = Tr("R&emove");
+inline constexpr Tr kStopCaptureLabel = Tr("&Stop");
+inline constexpr Tr kDefaultsLabel = Tr("&Restore Defaults");
+inline constexpr Tr kControlsCancelLabel = Tr("Cancel");
+inline constexpr Tr kControlsHint =
+    Tr("Choose a button, click “Add Key”, then press the key to give it.");
+inline constexpr Tr kPressKeyText = Tr("Press the key for “%s”.");
+inline constexpr Tr kPressPadText = Tr("Press the pad button for “%s”, or push the stick.");
+inline constexpr Tr kKeyAddedText = Tr("%s now works as “%s”.");
+inline constexpr Tr kKeyAlreadyText = Tr("%s already works as “%s”.");
+inline constexpr Tr kKeyMovedText = Tr("%s moved from “%s” to “%s”.");
+inline constexpr Tr kKeyOwnedText =
+    Tr("%s belongs to the menus and the window and cannot be given to a button.");
+inline constexpr Tr kKeyWithAltText =
+    Tr("Keys pressed with Alt belong to the menus and cannot be given to a button.");
+inline constexpr Tr kNoSuchKeyText = Tr("This key cannot be given to a button.");
+inline constexpr Tr kButtonFullText = Tr("“%s” cannot take any more (12 at most).");
+inline constexpr Tr kDefaultsRestoredText = Tr("The default controls are back.");
+inline constexpr Tr kNoKeysLeftText = Tr("“%s” has no key.");
+inline constexpr Tr kNoPadInputsLeftText = Tr("“%s” has no pad button.");

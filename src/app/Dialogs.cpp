@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
 
+#include "app/UiTrace.h"
+#include "base/Text.h"
+#include "base/Translate.h"
 #include "base/Version.h"
 #include "scene/GameTrace.h"
 
@@ -31,20 +33,18 @@ void UseDialogFont(wxWindow* dialog) {
     dialog->SetFont(wxFont(wxFontInfo(9).FaceName("IPAPGothic")));
 }
 
-// A rectangle given in dialog units of the dialog's font.
-wxRect Dlu(const wxWindow* dialog, int x, int y, int w, int h) {
-    return wxRect(dialog->ConvertDialogToPixels(wxPoint(x, y)),
-                  dialog->ConvertDialogToPixels(wxSize(w, h)));
+// A length in dialog units of the dialog's font (horizontal units).
+int Dlu(const wxWindow* dialog, int units) {
+    return dialog->ConvertDialogToPixels(wxSize(units, 0)).x;
 }
 
-wxStaticText* MakeStatic(wxWindow* dialog, const wxRect& r, long style = 0) {
-    auto* text = new wxStaticText(dialog, wxID_ANY, wxString(), r.GetPosition(), r.GetSize(),
-                                  style | wxST_NO_AUTORESIZE);
-    return text;
-}
+// The lengths of the dialogs' own layout: the margin around everything and the gap between
+// neighbours, in dialog units.
+constexpr int kMargin = 8;
+constexpr int kGap = 5;
 
-wxButton* MakeButton(wxWindow* dialog, int id, const std::string& label, const wxRect& r) {
-    return new wxButton(dialog, id, U8(label), r.GetPosition(), r.GetSize());
+wxButton* MakeButton(wxWindow* dialog, int id, const std::string& label) {
+    return new wxButton(dialog, id, U8(label));
 }
 
 // The manual's pages as the toolkit's HTML reader can take them. They are UTF-8 and say so only
@@ -64,8 +64,7 @@ public:
                 text.append(chunk, in->LastRead());
             } while (in->LastRead() > 0);
         }
-        static const std::regex withId(R"re(<([A-Za-z][A-Za-z0-9]*)([^>]*?)\sid="([^"]*)")re");
-        text = std::regex_replace(text, withId, R"re(<a name="$3"></a><$1$2 id="$3")re");
+        text = WithNamedAnchors(text);
         wxMemoryOutputStream out;
         out.Write(text.data(), text.size());
         auto* page = new wxFSFile(new wxMemoryInputStream(out), file->GetLocation(),
@@ -78,22 +77,39 @@ public:
 
 }  // namespace
 
+// The texts come in whatever language was chosen, and English ones are longer than the
+// Japanese: every dialog is laid out by sizers from its texts' own sizes, with the widths the
+// first layout had as the least it takes.
+
 CAboutDialog::CAboutDialog(wxWindow* parent, const wxIcon* icon)
-    : wxDialog(parent, wxID_ANY, U8("ﾊﾞｰｼﾞｮﾝ情報")),
+    : wxDialog(parent, wxID_ANY, U8(Tr("About Quillorvane"))),
       m_strName("Quillorvane"),
-      m_strVersion(std::string("バージョン ") + QUILLORVANE_VERSION),
+      m_strVersion(FormatString(Tr("Version %s"), QUILLORVANE_VERSION)),
       m_strMaker(kMakerLine) {
     UseDialogFont(this);
-    if (icon && icon->IsOk()) {
-        const wxRect r = Dlu(this, 12, 12, 20, 20);
-        new wxStaticBitmap(this, wxID_ANY, *icon, r.GetPosition());
-    }
-    m_pName = MakeStatic(this, Dlu(this, 40, 10, 119, 8));
-    m_pVersion = MakeStatic(this, Dlu(this, 40, 24, 156, 8));
-    wxButton* ok = MakeButton(this, wxID_OK, "OK", Dlu(this, 176, 40, 50, 14));
-    m_pMaker = MakeStatic(this, Dlu(this, 12, 44, 164, 12));
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    if (icon && icon->IsOk())
+        row->Add(new wxStaticBitmap(this, wxID_ANY, *icon), 0, wxALIGN_TOP | wxRIGHT,
+                 Dlu(this, kMargin));
+    auto* texts = new wxBoxSizer(wxVERTICAL);
+    m_pName = new wxStaticText(this, wxID_ANY, wxString());
+    m_pVersion = new wxStaticText(this, wxID_ANY, wxString());
+    m_pMaker = new wxStaticText(this, wxID_ANY, wxString());
+    texts->Add(m_pName, 0, wxBOTTOM, Dlu(this, kGap));
+    texts->Add(m_pVersion, 0, wxBOTTOM, Dlu(this, kGap));
+    texts->AddStretchSpacer();
+    texts->Add(m_pMaker);
+    texts->SetMinSize(wxSize(Dlu(this, 156), -1));
+    row->Add(texts, 1, wxEXPAND);
+    wxButton* ok = MakeButton(this, wxID_OK, Tr("OK"));
+    ok->SetMinSize(ConvertDialogToPixels(wxSize(50, 14)));
+    row->Add(ok, 0, wxALIGN_BOTTOM | wxLEFT, Dlu(this, kMargin));
+    auto* all = new wxBoxSizer(wxVERTICAL);
+    all->Add(row, 1, wxEXPAND | wxALL, Dlu(this, kMargin));
+    SetSizer(all);
     ok->SetDefault();
-    SetClientSize(ConvertDialogToPixels(wxSize(235, 62)));
+    TransferDataToWindow();
+    TraceTextsWhenShown(this);
     CentreOnParent();
 }
 
@@ -101,22 +117,32 @@ bool CAboutDialog::TransferDataToWindow() {
     m_pName->SetLabelText(U8(m_strName));
     m_pVersion->SetLabelText(U8(m_strVersion));
     m_pMaker->SetLabelText(U8(m_strMaker));
+    GetSizer()->SetSizeHints(this);
     return true;
 }
 
 CRenderIntervalDialog::CRenderIntervalDialog(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, wxString()) {
     UseDialogFont(this);
-    // The edit first: it is where the keyboard goes when the dialog opens.
-    const wxRect edit = Dlu(this, 10, 35, 170, 15);
-    m_pEdit = new wxTextCtrl(this, wxID_ANY, wxString(), edit.GetPosition(), edit.GetSize());
-    MakeButton(this, wxID_OK, "OK", Dlu(this, 10, 65, 50, 14))->SetDefault();
-    MakeButton(this, wxID_CANCEL, "ｷｬﾝｾﾙ", Dlu(this, 65, 65, 50, 14));
-    const wxRect prompt = Dlu(this, 10, 10, 168, 25);
-    m_pPrompt = MakeStatic(this, prompt);
-    SetClientSize(ConvertDialogToPixels(wxSize(190, 86)));
+    auto* all = new wxBoxSizer(wxVERTICAL);
+    m_pPrompt = new wxStaticText(this, wxID_ANY, wxString());
+    // The one control that takes the keyboard: where it goes when the dialog opens.
+    m_pEdit = new wxTextCtrl(this, wxID_ANY, wxString());
+    m_pEdit->SetMinSize(wxSize(Dlu(this, 170), -1));
+    all->Add(m_pPrompt, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, Dlu(this, kMargin));
+    all->Add(m_pEdit, 0, wxEXPAND | wxALL, Dlu(this, kMargin));
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    wxButton* ok = MakeButton(this, wxID_OK, Tr("OK"));
+    wxButton* cancel = MakeButton(this, wxID_CANCEL, Tr("Cancel"));
+    for (wxButton* b : {ok, cancel}) b->SetMinSize(ConvertDialogToPixels(wxSize(50, 14)));
+    buttons->Add(ok, 0, wxRIGHT, Dlu(this, kGap));
+    buttons->Add(cancel);
+    all->Add(buttons, 0, wxLEFT | wxRIGHT | wxBOTTOM, Dlu(this, kMargin));
+    SetSizer(all);
+    ok->SetDefault();
     SetTitleText(m_strTitle);
     SetPrompt(m_strPrompt);
+    TraceTextsWhenShown(this);
     CentreOnParent();
 }
 
@@ -134,7 +160,9 @@ void CRenderIntervalDialog::SetValue(const std::string& value) {
 void CRenderIntervalDialog::SetPrompt(const std::string& prompt) {
     m_strPrompt = prompt;
     m_pPrompt->SetLabelText(U8(prompt));
-    m_pPrompt->Wrap(m_pPrompt->GetSize().x);
+    // A long prompt wraps at the edit's width instead of widening the dialog.
+    m_pPrompt->Wrap(m_pEdit->GetMinSize().x);
+    GetSizer()->SetSizeHints(this);
 }
 
 std::string CRenderIntervalDialog::GetValue() {
@@ -144,23 +172,28 @@ std::string CRenderIntervalDialog::GetValue() {
 
 CNoticeDialog::CNoticeDialog(wxWindow* parent, const std::string& address, bool homePage,
                              std::function<void(wxWindow*)> openLink)
-    : wxDialog(parent, wxID_ANY, U8("お知らせ"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, U8(Tr("Notice")), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP),
       m_strAddress(address),
       m_openLink(std::move(openLink)) {
     UseDialogFont(this);
     // Line breaks as the text control of this platform takes them.
-    m_strText = std::string(kNoticeFirstParagraph) + "\n\n" +
+    m_strText = kNoticeFirstParagraph + "\n\n" +
                 (homePage ? kNoticeSecondParagraph : kNoticeManualParagraph) + "\n\n" +
                 m_strAddress;
-    const wxRect text = Dlu(this, 8, 8, 172, 88);
-    new wxTextCtrl(this, wxID_ANY, U8(m_strText), text.GetPosition(), text.GetSize(),
-                   wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP);
-    MakeButton(this, wxID_OK, homePage ? kNoticeLinkLabel : kNoticeManualLabel,
-               Dlu(this, 16, 104, 152, 16));
-    wxButton* close = MakeButton(this, wxID_CANCEL, kCloseLabel, Dlu(this, 16, 128, 152, 16));
+    auto* all = new wxBoxSizer(wxVERTICAL);
+    auto* text = new wxTextCtrl(this, wxID_ANY, U8(m_strText), wxDefaultPosition,
+                                ConvertDialogToPixels(wxSize(172, 88)),
+                                wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP);
+    all->Add(text, 1, wxEXPAND | wxALL, Dlu(this, kMargin));
+    wxButton* link = MakeButton(this, wxID_OK, homePage ? kNoticeLinkLabel : kNoticeManualLabel);
+    wxButton* close = MakeButton(this, wxID_CANCEL, kCloseLabel);
+    for (wxButton* b : {link, close}) {
+        b->SetMinSize(ConvertDialogToPixels(wxSize(152, 16)));
+        all->Add(b, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, Dlu(this, kMargin));
+    }
+    SetSizerAndFit(all);
     close->SetDefault();
-    SetClientSize(ConvertDialogToPixels(wxSize(188, 152)));
     Bind(wxEVT_BUTTON, &CNoticeDialog::OnOpenAddress, this, wxID_OK);
     // Enter and Escape both just close: the keyboard starts on the default button, not in
     // the text.
@@ -168,6 +201,7 @@ CNoticeDialog::CNoticeDialog(wxWindow* parent, const std::string& address, bool 
         event.Skip();
         close->CallAfter([close]() { close->SetFocus(); });
     });
+    TraceTextsWhenShown(this);
     CentreOnScreen();
 }
 
@@ -205,6 +239,7 @@ CManualViewer::CManualViewer(wxWindow* parent, const std::string& file,
     m_pHtml->LoadFile(wxFileName(U8(file)));
     GameTrace("manual page: " + GetPage());
     m_pHtml->SetFocus();
+    TraceTextsWhenShown(this);
     CentreOnScreen();
 }
 
@@ -256,7 +291,7 @@ CAddressDialog::CAddressDialog(wxWindow* parent, const std::string& address)
     auto* field = new wxTextCtrl(this, wxID_ANY, U8(address), wxDefaultPosition,
                                  ConvertDialogToPixels(wxSize(200, 14)), wxTE_READONLY);
     sizer->Add(field, 0, wxEXPAND | wxLEFT | wxRIGHT, ConvertDialogToPixels(wxSize(7, 0)).x);
-    wxButton* ok = new wxButton(this, wxID_OK, "OK");
+    wxButton* ok = new wxButton(this, wxID_OK, U8(Tr("OK")));
     ok->SetDefault();
     sizer->Add(ok, 0, wxALIGN_RIGHT | wxALL, ConvertDialogToPixels(wxSize(7, 0)).x);
     SetSizerAndFit(sizer);
@@ -268,6 +303,7 @@ CAddressDialog::CAddressDialog(wxWindow* parent, const std::string& address)
             field->SelectAll();
         });
     });
+    TraceTextsWhenShown(this);
     CentreOnScreen();
 }
 
@@ -277,6 +313,38 @@ std::string HomePageAddress() {
 #else
     return {};
 #endif
+}
+
+std::string WithNamedAnchors(const std::string& html) {
+    const auto isSpace = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    };
+    const auto isAlpha = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    const auto isAlnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    std::string out;
+    out.reserve(html.size());
+    size_t copied = 0;
+    for (size_t i = 0; i + 1 < html.size(); ++i) {
+        if (html[i] != '<' || !isAlpha(html[i + 1])) continue;
+        size_t k = i + 2;
+        while (k < html.size() && isAlnum(html[k])) ++k;
+        // The tag's first id attribute whose value is closed, before the tag ends.
+        for (; k < html.size() && html[k] != '>'; ++k) {
+            if (!isSpace(html[k]) || html.compare(k + 1, 4, "id=\"") != 0) continue;
+            const size_t close = html.find('"', k + 5);
+            if (close == std::string::npos) continue;
+            const std::string id = html.substr(k + 5, close - k - 5);
+            out.append(html, copied, i - copied);
+            out += "<a name=\"" + id + "\"></a>";
+            out.append(html, i, k - i);
+            out += " id=\"" + id + "\"";
+            copied = close + 1;
+            i = close;
+            break;
+        }
+    }
+    out.append(html, copied, std::string::npos);
+    return out;
 }
 
 bool IsManualLink(const std::string& href) {
@@ -289,7 +357,5 @@ bool IsManualLink(const std::string& href) {
         const unsigned char c = static_cast<unsigned char>(href[i]);
         if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return true;
     }
-    std::string scheme = href.substr(0, colon);
-    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return scheme == "file";
+    return ToLowerAscii(href.substr(0, colon)) == "file";
 }

@@ -1,14 +1,17 @@
 #pragma once
 // The program's dialogs: the version information, the input dialog that asks for the
-// rendering interval, and the notice shown whenever the program closes, laid out in dialog
-// units of their 9-point font so that they keep their proportions with any font size; and,
-// for a desktop without a browser, the manual's own viewer and a box with an address to copy.
+// rendering interval, and the notice shown whenever the program closes; and, for a desktop
+// without a browser, the manual's own viewer and a box with an address to copy. Laid out by
+// sizers from the sizes of their texts, which come in the chosen language, with margins in
+// dialog units of their 9-point font.
 
 #include <wx/dialog.h>
 #include <wx/icon.h>
 
 #include <functional>
 #include <string>
+
+#include "base/Translate.h"
 
 class wxFileSystemHandler;
 class wxHtmlLinkEvent;
@@ -52,9 +55,9 @@ public:
     const std::string& GetPrompt() const { return m_strPrompt; }
 
 private:
-    std::string m_strTitle = "入力ダイアログ";
+    std::string m_strTitle = Tr("Input");
     std::string m_strValue;
-    std::string m_strPrompt = "入力してください";
+    std::string m_strPrompt = Tr("Please enter a value.");
     wxTextCtrl* m_pEdit = nullptr;
     wxStaticText* m_pPrompt = nullptr;
 };
@@ -109,31 +112,33 @@ public:
 
 // The project's home page when the build names one (QV_HOMEPAGE), otherwise empty.
 std::string HomePageAddress();
+// The page with a named anchor before every element that has an id (<a name="ID"></a><h2
+// id="ID">), for the toolkit's HTML reader, which finds places by named anchors only.
+std::string WithNamedAnchors(const std::string& html);
 // Whether the manual's viewer follows href itself: a page or a place of the manual, or a file,
 // rather than an address on the web or for mail.
 bool IsManualLink(const std::string& href);
 
 // The texts of the dialogs that are ours to choose.
-inline constexpr const char* kNoticeFirstParagraph =
-    "Quillorvane で遊んでいただき、ありがとうございました。";
-inline constexpr const char* kNoticeSecondParagraph =
-    "新しいステージセットや最新版のお知らせは、下のホームページに載せています。"
-    "作ったステージの感想もお待ちしています。";
-inline constexpr const char* kNoticeLinkLabel = "Quillorvane のホームページを開く";
+inline constexpr Tr kNoticeFirstParagraph = Tr("Thank you for playing Quillorvane.");
+inline constexpr Tr kNoticeSecondParagraph =
+    Tr("News of new stage sets and of the latest version is on the home page below. "
+       "We would also love to hear about the stages you make.");
+inline constexpr Tr kNoticeLinkLabel = Tr("Open the Quillorvane Home Page");
 // The same without a home page: the manual takes its place.
-inline constexpr const char* kNoticeManualParagraph =
-    "遊び方、ステージの作り方、設定のことは、下のマニュアルに載っています。";
-inline constexpr const char* kNoticeManualLabel = "マニュアルを開く";
-inline constexpr const char* kMakerLine = "制作: Quillorvane 開発チーム";
+inline constexpr Tr kNoticeManualParagraph =
+    Tr("How to play, how to make stages and what the settings do are all in the manual below.");
+inline constexpr Tr kNoticeManualLabel = Tr("Open the Manual");
+inline constexpr Tr kMakerLine = Tr("Made by the Quillorvane team");
 
 // The manual's viewer and the address box.
-inline constexpr const char* kManualViewerTitle = "Quillorvane マニュアル";
-inline constexpr const char* kCloseLabel = "閉じる";
-inline constexpr const char* kAddressDialogTitle = "アドレス";
-inline constexpr const char* kAddressDialogText =
-    "ブラウザを開けませんでした。このアドレスをコピーして、ブラウザで開いてください。";
+inline constexpr Tr kManualViewerTitle = Tr("Quillorvane Manual");
+inline constexpr Tr kCloseLabel = Tr("Close");
+inline constexpr Tr kAddressDialogTitle = Tr("Address");
+inline constexpr Tr kAddressDialogText =
+    Tr("The browser could not be opened. Copy this address and open it in your browser.");
 
 // The rendering-interval request and its refusal.
-inline constexpr const char* kRenderIntervalPrompt = "レンダリング間隔(1～8)を入力してね～";
-inline constexpr const char* kRenderIntervalTitle = "レンダリング間隔";
-inline constexpr const char* kRenderIntervalRefusal = "レンダリング間隔は1から8までだよぉ～";
+inline constexpr Tr kRenderIntervalPrompt = Tr("Enter the rendering interval (1 to 8):");
+inline constexpr Tr kRenderIntervalTitle = Tr("Rendering Interval");
+inline constexpr Tr kRenderIntervalRefusal = Tr("The rendering interval must be from 1 to 8.");

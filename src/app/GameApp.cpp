@@ -3,15 +3,20 @@
 #include <wx/log.h>
 #include <wx/snglinst.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "app/CommandIds.h"
 #include "app/CommandLine.h"
 #include "app/MainFrame.h"
+#include "app/UiTrace.h"
 #include "app/WxSettingsStore.h"
+#include "app/WxTranslator.h"
 #include "audio/SoundBackend.h"
 #include "base/Paths.h"
+#include "base/Translate.h"
 #include "plexa/Plexa.h"
 #include "scene/GameTrace.h"
 #include "text/Text.h"
@@ -47,6 +52,8 @@ bool CGameApp::NoDisplay() {
 bool CGameApp::OnInit() {
     // No wxApp::OnInit: the command line is ours (main() has read it already).
     SetHost(&m_host);
+    UseLanguage(false);
+    TraceToolkitMessages();
     PlexaSetErrorHandler([](const std::string& text) {
         Host().MessageBox(text, kPlexaErrorCaption, MessageIcon::Error);
     });
@@ -71,7 +78,7 @@ bool CGameApp::OnInit() {
         m_pInstanceChecker->IsAnotherRunning()) {
         // The lock belongs to the copy that is running: ours must not remove it.
         m_pInstanceChecker.reset();
-        m_host.MessageBox("二重起動はできません", kAppTitle, MessageIcon::Warning);
+        m_host.MessageBox(Tr("Quillorvane is already running."), kAppTitle, MessageIcon::Warning);
         return false;
     }
 
@@ -88,6 +95,15 @@ bool CGameApp::OnInit() {
             m_host.MessageBox(text, kAppTitle, MessageIcon::Warning);
         });
     WriteProgramFolder(*m_pSettings, GetModuleDirectory());
+    // A language chosen in the menu goes before the desktop's. The settings can be read only
+    // now, after the guard: what was said before this came in the desktop's language.
+    if (const std::optional<UiLanguage> chosen =
+            UiLanguageOfName(ReadLanguageSetting(*m_pSettings))) {
+        if (*chosen != m_language) {
+            m_language = *chosen;
+            UseLanguage(true);
+        }
+    }
 
     m_pMainFrame = new CMainFrame(m_pSettings.get());
     m_host.SetFrame(m_pMainFrame);
@@ -102,6 +118,36 @@ bool CGameApp::OnInit() {
     m_pMainFrame->FocusCanvas();
     m_pMainFrame->OnInitGame();
     return true;
+}
+
+void CGameApp::UseLanguage(bool chosen) {
+    // The toolkit leaves the C library in the "C" locale. GTK's own labels (the buttons of its
+    // boxes, its file dialog) and the system's error texts follow the desktop's messages
+    // locale instead; the rest stays as it was, except that text is UTF-8 (the desktop's
+    // character set would make GTK put an input method between the keys and the game).
+    if (!std::setlocale(LC_MESSAGES, ""))
+        GameTrace(
+            "ui language: the system has no locale for the desktop's; the toolkit's own "
+            "labels stay in English");
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    if (chosen) {
+        // Not the desktop's language: GTK's labels follow as far as the system has the
+        // locale (and LANGUAGE, which would go before it, names the choice).
+        std::setlocale(LC_MESSAGES, m_language == UiLanguage::Japanese ? "ja_JP.UTF-8" : "C.UTF-8");
+        setenv("LANGUAGE", UiLanguageCode(m_language), 1);
+    }
+    if (!m_pTranslator) m_pPreviousTranslator = &Translator();
+    m_pTranslator = std::make_unique<CWxTranslator>(m_language);
+    // Without its catalog beside the program (moved without its locale folder), a Japanese
+    // run still speaks Japanese: the same catalog is built into the program.
+    if (m_language == UiLanguage::English || m_pTranslator->HasProgramCatalog())
+        SetTranslator(m_pTranslator.get());
+    else
+        SetTranslator(&JapaneseTranslator());
+    GameTrace(std::string("ui language: ") + UiLanguageCode(m_language) +
+              (chosen ? " (chosen in the settings)" : ""));
+    if (m_language == UiLanguage::Japanese && !m_pTranslator->HasToolkitCatalog())
+        GameTrace("ui language: the toolkit's own catalog was not found");
 }
 
 void CGameApp::OnIdle(wxIdleEvent& event) {
@@ -138,5 +184,7 @@ int CGameApp::OnExit() {
     PlexaSetErrorHandler({});
     PlexaSetDebugOutput({});
     SetHost(nullptr);
+    // The toolkit's translations end with it.
+    SetTranslator(m_pPreviousTranslator);
     return wxApp::OnExit();
 }

@@ -21,6 +21,7 @@
 #include "base/Format.h"
 #include "base/Host.h"
 #include "base/Paths.h"
+#include "base/Translate.h"
 #include "game/StageFile.h"
 #include "input/GameInput.h"
 #include "input/KeyTable.h"
@@ -84,46 +85,51 @@ CKeyTable* CMainFrame::GetKeyTable() {
 
 void CMainFrame::BuildMenuBar() {
     auto* game = new wxMenu;
-    game->Append(WxIdOf(ID_OPEN_STAGE_FILE), U8("ステージファイルを開く(&O)...\tF5"));
+    game->Append(WxIdOf(ID_OPEN_STAGE_FILE), U8(Tr("&Open Stage File...\tF5")));
     game->AppendSeparator();
     game->AppendSeparator();
-    game->Append(WxIdOf(ID_APP_EXIT), U8("ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)\tAlt+F4"));
+    game->Append(WxIdOf(ID_APP_EXIT), U8(Tr("E&xit\tAlt+F4")));
     m_pGameMenu = game;
 
     auto* bgm = new wxMenu;
-    bgm->AppendRadioItem(WxIdOf(ID_BGM_NONE), U8("なし(&N)"));
-    bgm->AppendRadioItem(WxIdOf(ID_BGM_MIDI), U8("MIDI (&M)"));
-    bgm->AppendRadioItem(WxIdOf(ID_BGM_WAVE), U8("WAVE (&W)"));
+    bgm->AppendRadioItem(WxIdOf(ID_BGM_NONE), U8(Tr("&None")));
+    bgm->AppendRadioItem(WxIdOf(ID_BGM_MIDI), U8(Tr("&MIDI")));
+    bgm->AppendRadioItem(WxIdOf(ID_BGM_WAVE), U8(Tr("&WAVE")));
     auto* devices = new wxMenu;
-    devices->AppendCheckItem(WxIdOf(ID_KEY_ENABLE), U8("キーボード有効(&K)"));
-    devices->AppendCheckItem(WxIdOf(ID_JOY_ENABLE), U8("ジョイスティック有効(&J)"));
+    devices->AppendCheckItem(WxIdOf(ID_KEY_ENABLE), U8(Tr("&Keyboard")));
+    devices->AppendCheckItem(WxIdOf(ID_JOY_ENABLE), U8(Tr("&Joystick")));
     auto* details = new wxMenu;
-    details->AppendSubMenu(devices, U8("操作デバイス(&I)"));
-    details->AppendCheckItem(WxIdOf(ID_NO_VRAM), U8("VRAMを使わない(&V)"));
-    details->AppendCheckItem(WxIdOf(ID_SHOW_FPS), U8("FPS表示(&F)"));
+    details->AppendSubMenu(devices, U8(Tr("&Input Devices")));
+    details->AppendCheckItem(WxIdOf(ID_NO_VRAM), U8(Tr("Don't Use &Video Memory")));
+    details->AppendCheckItem(WxIdOf(ID_SHOW_FPS), U8(Tr("Show &FPS")));
     auto* size = new wxMenu;
-    for (int scale = 1; scale <= 4; ++scale)
+    for (int scale = 1; scale <= 4; ++scale) {
+        // TRANSLATORS: the window's size as a multiple of the picture, then its width and
+        // height in pixels.
+        const Tr format = Tr("×&%d  (%d × %d)");
         size->AppendCheckItem(WxIdOf(ID_WINDOW_SCALE_1 + scale - 1),
-                              U8(FormatString("×&%d  (%d × %d)", scale, 640 * scale, 480 * scale)));
+                              U8(FormatString(format, scale, 640 * scale, 480 * scale)));
+    }
     size->AppendSeparator();
-    size->AppendRadioItem(WxIdOf(ID_SCALING_WHOLE), U8("整数倍で拡大(&I)"));
-    size->AppendRadioItem(WxIdOf(ID_SCALING_FILL), U8("ウィンドウいっぱいに拡大(&A)"));
+    size->AppendRadioItem(WxIdOf(ID_SCALING_WHOLE), U8(Tr("Scale by &Whole Multiples")));
+    size->AppendRadioItem(WxIdOf(ID_SCALING_FILL), U8(Tr("Scale to &Fill the Window")));
     auto* settings = new wxMenu;
-    settings->AppendCheckItem(WxIdOf(ID_FULLSCREEN), U8("ﾌﾙｽｸﾘｰﾝ(&F)\tF4"));
-    settings->AppendSubMenu(size, U8("ウィンドウサイズ(&S)"));
-    settings->AppendSubMenu(bgm, U8("BGM (&B)"));
-    settings->AppendCheckItem(WxIdOf(ID_SOUND_ENABLE), U8("効果音有効(&W)"));
+    settings->AppendCheckItem(WxIdOf(ID_FULLSCREEN), U8(Tr("&Full Screen\tF4")));
+    settings->AppendSubMenu(size, U8(Tr("Window &Size")));
+    settings->AppendSubMenu(bgm, U8(Tr("&Background Music")));
+    settings->AppendCheckItem(WxIdOf(ID_SOUND_ENABLE), U8(Tr("Sound &Effects")));
     settings->Append(WxIdOf(ID_CONTROLS), U8(kControlsMenuLabel));
-    settings->AppendSubMenu(details, U8("詳細設定(&D)"));
+    settings->AppendSubMenu(details, U8(Tr("A&dvanced")));
+    settings->AppendSubMenu(MakeLanguageMenu(), U8(kLanguageMenuLabel));
 
     auto* help = new wxMenu;
-    help->Append(WxIdOf(ID_HELP), U8("マニュアル(&M)\tF1"));
-    help->Append(WxIdOf(ID_APP_ABOUT), U8("バージョン情報(&A)..."));
+    help->Append(WxIdOf(ID_HELP), U8(Tr("&Manual\tF1")));
+    help->Append(WxIdOf(ID_APP_ABOUT), U8(Tr("&About Quillorvane...")));
 
     auto* bar = new wxMenuBar;
-    bar->Append(game, U8("ゲーム(&G)"));
-    bar->Append(settings, U8("設定(&O)"));
-    bar->Append(help, U8("ヘルプ(&H)"));
+    bar->Append(game, U8(Tr("&Game")));
+    bar->Append(settings, U8(Tr("&Options")));
+    bar->Append(help, U8(Tr("&Help")));
     SetMenuBar(bar);
     UpdateRecentFileMenu();
 
@@ -147,7 +153,7 @@ void CMainFrame::UpdateRecentFileMenu() {
     const size_t count = m_recentFiles.GetCount();
     if (count == 0) {
         // The list's place, shown greyed while it is empty.
-        menu->Insert(kRecentFilePosition, WxIdOf(ID_FILE_MRU_FILE1), U8("最近使ったファイル"));
+        menu->Insert(kRecentFilePosition, WxIdOf(ID_FILE_MRU_FILE1), U8(Tr("Recent Files")));
         menu->Enable(WxIdOf(ID_FILE_MRU_FILE1), false);
         return;
     }
@@ -228,6 +234,8 @@ void CMainFrame::BindCommands() {
     Bind(
         wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_recentFiles.GetCount() > 0); },
         WxIdOf(ID_FILE_MRU_FILE1));
+
+    BindLanguageCommands();
 
     // Bound last, so it sees every command first.
     Bind(wxEVT_MENU, &CMainFrame::OnCommandTrace, this);
@@ -354,6 +362,7 @@ AppSettings CMainFrame::CurrentSettings() const {
     settings.joystickOn = IsJoystickEnabled();
     settings.windowScale = GetWindowScale();
     settings.fillPicture = GetPictureScaling() == PictureScaling::Fill;
+    settings.language = m_strLanguageSetting;
     if (const CGameInput* input = m_game.GetInput()) settings.controls = input->GetBindings();
     return settings;
 }
@@ -381,6 +390,7 @@ void CMainFrame::ApplySettings(const AppSettings& settings) {
     if (settings.noVram) NoVramCommand();
     SetKeyboardEnabled(settings.keyboardOn);
     SetJoystickEnabled(settings.joystickOn);
+    m_strLanguageSetting = settings.language;
     if (CGameInput* input = m_game.GetInput()) {
         input->SetBindings(settings.controls);
         // Layouts for pads SDL does not know, kept beside the settings file.
@@ -503,7 +513,7 @@ void CMainFrame::OnOpenStageFileCommand(wxCommandEvent&) {
         folder = last.GetPath();
         name = last.GetFullName();
     }
-    const std::string title = "開く";
+    const std::string title = Tr("Open Stage File");
     wxFileDialog dialog(this, U8(title), folder, name, U8(kStageFileFilter),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (RunModal(dialog, title) != wxID_OK) return;
@@ -541,8 +551,11 @@ void CMainFrame::ManualCommand() {
 
 namespace {
 
+// The manual's page in the language in use.
 std::string ManualFile() {
-    return GetDataRootDirectory() + "manual/index.html";
+    // TRANSLATORS: the manual's page in this language, under the data folder; index.html is
+    // the Japanese one.
+    return GetDataRootDirectory() + Tr("manual/en.html");
 }
 
 std::string ManualAddress() {
@@ -632,4 +645,39 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     RunModal(notice);
     Host().Sleep(1000);
     CPlexaFrame::OnClose(event);
+}
+
+wxMenu* CMainFrame::MakeLanguageMenu() {
+    auto* menu = new wxMenu;
+    menu->AppendRadioItem(WxIdOf(ID_LANGUAGE_DESKTOP), U8(Tr("&Desktop's Language")));
+    // Each language by its own name, whatever the language in use.
+    menu->AppendRadioItem(WxIdOf(ID_LANGUAGE_EN), U8("&English"));
+    menu->AppendRadioItem(WxIdOf(ID_LANGUAGE_JA), U8("日本語(&J)"));
+    return menu;
+}
+
+void CMainFrame::BindLanguageCommands() {
+    const struct {
+        int command;
+        const char* code;
+    } choices[] = {{ID_LANGUAGE_DESKTOP, ""}, {ID_LANGUAGE_EN, "en"}, {ID_LANGUAGE_JA, "ja"}};
+    for (const auto& choice : choices) {
+        const std::string code = choice.code;
+        Bind(
+            wxEVT_MENU,
+            [this, code](wxCommandEvent&) {
+                if (code == m_strLanguageSetting) return;
+                m_strLanguageSetting = code;
+                // The menus and dialogs are made in the language of the start.
+                Host().MessageBox(Tr("The language you chose is used from the next start."),
+                                  kAppTitle, MessageIcon::Information);
+            },
+            WxIdOf(choice.command));
+        Bind(
+            wxEVT_UPDATE_UI,
+            [this, code](wxUpdateUIEvent& e) {
+                if (m_bGameReady) e.Check(m_strLanguageSetting == code);
+            },
+            WxIdOf(choice.command));
+    }
 }

@@ -11,6 +11,7 @@
 #include "app/AppSettings.h"
 #include "app/FrameLoop.h"
 #include "app/PlexaFrame.h"
+#include "base/Translate.h"
 #include "game/Game.h"
 
 class wxMenu;
@@ -56,8 +57,8 @@ public:
     // The no-VRAM flag inverted and handed to the screen modes (4 when set), which re-enters
     // full screen at once when the display is full screen.
     void NoVramCommand();
-    // Leaves full screen first (and waits half a second), then opens manual/index.html of the
-    // data folder (ShowManual).
+    // Leaves full screen first (and waits half a second), then opens the manual of the data
+    // folder in the language in use, manual/index.html or manual/en.html (ShowManual).
     void ManualCommand();
     // The manual in the desktop's browser or, when the desktop cannot open it, in the
     // program's own viewer over parent.
@@ -95,6 +96,9 @@ protected:
 private:
     // The settings as they stand now: the frame's, the game's and the input's.
     AppSettings CurrentSettings() const;
+    // Settings > Language / 言語, and its commands.
+    wxMenu* MakeLanguageMenu();
+    void BindLanguageCommands();
     // Puts the settings read at start into effect. Full screen comes first (with a second for
     // the screen to settle), then sound and music, the FPS display, video memory (which
     // re-enters full screen with the new flags), the keyboard and the joystick, and the
@@ -140,13 +144,18 @@ private:
     // A stage file is installed and loaded: its title, stages or ending are on screen.
     bool m_bGameRunning = false;
     CStartOptions m_start;
+    // "Language" as chosen in the menu ("en", "ja", or empty for the desktop's).
+    std::string m_strLanguageSetting;
 };
 
-// "パターンデータが異常です" and the other texts of the frame.
-inline constexpr const char* kBadPatternDataText = "パターンデータが異常です";
-inline constexpr const char* kUnsupportedExtensionText = "サポートしていない拡張子です";
+// The texts of the frame's own message boxes.
+inline constexpr Tr kBadPatternDataText = Tr("The pattern data is damaged.");
+inline constexpr Tr kUnsupportedExtensionText = Tr("This kind of file is not supported.");
 // What an error box says for an exception without a text of its own (as the game's does).
-inline constexpr const char* kNoErrorText = "エラーが発生しました。";
+inline constexpr Tr kNoErrorText = Tr("An error occurred.");
+// The language menu's label, the same in every language, so that it can be found in any.
+inline constexpr const char* kLanguageMenuLabel = "&Language / 言語";
 // The open-file dialog's filter: stage sets and single stages.
-inline constexpr const char* kStageFileFilter =
-    "ステージファイル(*.qvl)|*.qvl|単体ステージ (*.qmp)|*.qmp";
+// TRANSLATORS: the file dialog's choices, each a name and its pattern between "|";
+// translate the names only.
+inline constexpr Tr kStageFileFilter = Tr("Stage sets (*.qvl)|*.qvl|Single stages (*.qmp)|*.qmp");

@@ -1,9 +1,10 @@
 #include "app/PresentLayout.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <cstring>
+
+#include "base/Text.h"
 
 PictureRect PlacePicture(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight,
                          PictureScaling scaling) {
@@ -91,8 +92,7 @@ std::vector<RowSpan> CChangedRows::Update(const PlexaFrame& frame) {
 }
 
 bool IsSoftwareRenderer(std::string_view glRenderer) {
-    std::string lower(glRenderer);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = ToLowerAscii(glRenderer);
     for (const char* name : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
         if (lower.find(name) != std::string::npos) return true;
     return false;

@@ -3,6 +3,7 @@
 #include <wx/msgdlg.h>
 
 #include "app/PlexaFrame.h"
+#include "app/UiTrace.h"
 #include "scene/GameTrace.h"
 
 void TraceMessage(const std::string& caption, const std::string& text) {
@@ -36,6 +37,7 @@ void CWxHost::MessageBox(const std::string& text, const std::string& caption, Me
     }
     CPlexaFrame* owner = m_pFrame;
     CPlexaFrame::CModalScope modal(owner);
+    TraceMessageBoxButtonsSoon();
     wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), style,
                  owner && owner->IsShown() ? owner : nullptr);
 }

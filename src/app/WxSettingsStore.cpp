@@ -224,8 +224,8 @@ CWxSettingsStore::~CWxSettingsStore() {
     Save();
 }
 
-void CWxSettingsStore::Report(const char* text, const std::string& detail) {
-    if (m_report) m_report(std::string(text) + "\n" + detail);
+void CWxSettingsStore::Report(const std::string& text, const std::string& detail) {
+    if (m_report) m_report(text + "\n" + detail);
 }
 
 int CWxSettingsStore::ReadInt(const std::string& section, const std::string& key, int def) {

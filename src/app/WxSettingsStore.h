@@ -11,16 +11,18 @@
 #include <string>
 
 #include "app/AppSettings.h"
+#include "base/Translate.h"
 
 class wxFileConfig;
 
 // What the settings file has to tell the user, each at most once a run; a second line names
 // the backup, or gives the reason the file could not be read or written.
-inline constexpr const char* kSettingsRepairedText =
-    "設定ファイルの壊れていた部分を初期設定に戻しました。元のファイルは次の名前で残してあります。";
-inline constexpr const char* kSettingsUnreadableText =
-    "設定ファイルを読み込めません。今回は初期設定で動作し、設定は保存しません。";
-inline constexpr const char* kSettingsNotSavedText = "設定を保存できません。";
+inline constexpr Tr kSettingsRepairedText =
+    Tr("The damaged parts of the settings file were reset to the defaults. The original file "
+       "was kept as:");
+inline constexpr Tr kSettingsUnreadableText =
+    Tr("The settings file cannot be read. This run uses the default settings and saves none.");
+inline constexpr Tr kSettingsNotSavedText = Tr("The settings cannot be saved.");
 
 // The lines of a settings file that can be read, and whether any had to be left out.
 struct ReadableSettings {
@@ -63,7 +65,7 @@ public:
     std::string GetBackupPath() const { return m_strPath + ".bak"; }
 
 private:
-    void Report(const char* text, const std::string& detail);
+    void Report(const std::string& text, const std::string& detail);
     void SetValue(const std::string& section, const std::string& key, const std::string& value);
 
     std::string m_strPath;

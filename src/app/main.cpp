@@ -8,33 +8,42 @@
 
 #include "app/CommandLine.h"
 #include "app/GameApp.h"
+#include "app/UiLanguage.h"
+#include "base/Translate.h"
 #include "base/Version.h"
 
 namespace {
 
 void PrintUsage(FILE* out) {
-    std::fprintf(out,
-                 "Usage: quillorvane [OPTION] [STAGEFILE]\n"
-                 "A 2D action game: knock the winged balls into every gold of the stage.\n"
-                 "\n"
-                 "STAGEFILE is a stage set (.qvl) or a single stage (.qmp); without one the\n"
-                 "standard stage set stages/std.qvl is opened.\n"
-                 "\n"
-                 "  --record FILE             write the run's input (keys and joystick, as\n"
-                 "                            the game reads them) to the replay FILE\n"
-                 "  --replay FILE             play the run from the replay FILE instead of\n"
-                 "                            the keyboard and joystick\n"
-                 "  --render-interval-dialog  ask for the rendering interval (logic ticks per\n"
-                 "                            drawn frame, 1 to 8) once the game has started\n"
-                 "  --help                    show this help and exit\n"
-                 "  --version                 show the version and exit\n"
-                 "\n"
-                 "Settings are kept in $XDG_CONFIG_HOME/quillorvane/settings.ini.\n");
+    std::fputs(Tr("Usage: quillorvane [OPTION] [STAGEFILE]\n"
+                  "A 2D action game: knock the winged balls into every gold of the stage.\n"
+                  "\n"
+                  "STAGEFILE is a stage set (.qvl) or a single stage (.qmp); without one the\n"
+                  "standard stage set stages/std.qvl is opened.\n"
+                  "\n"
+                  "  --record FILE             write the run's input (keys and joystick, as\n"
+                  "                            the game reads them) to the replay FILE\n"
+                  "  --replay FILE             play the run from the replay FILE instead of\n"
+                  "                            the keyboard and joystick\n"
+                  "  --render-interval-dialog  ask for the rendering interval (logic ticks per\n"
+                  "                            drawn frame, 1 to 8) once the game has started\n"
+                  "  --help                    show this help and exit\n"
+                  "  --version                 show the version and exit\n"
+                  "\n"
+                  "Settings are kept in $XDG_CONFIG_HOME/quillorvane/settings.ini.\n")
+                   .Str()
+                   .c_str(),
+               out);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The language of the desktop, for what is said before the toolkit starts; the toolkit's
+    // catalogs take over once it has.
+    const UiLanguage language = UiLanguageFromEnvironment();
+    SetTranslator(language == UiLanguage::Japanese ? &JapaneseTranslator()
+                                                   : &SourceTextTranslator());
     const CommandLine cmd = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (cmd.showHelp) {
         PrintUsage(stdout);
@@ -45,19 +54,25 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!cmd.missingValue.empty()) {
-        std::fprintf(stderr, "quillorvane: option '%s' needs a file name\n",
-                     cmd.missingValue.c_str());
+        std::fputs(
+            FormatString(Tr("quillorvane: option '%s' needs a file name\n"), cmd.missingValue)
+                .c_str(),
+            stderr);
         PrintUsage(stderr);
         return 2;
     }
     if (!cmd.unknownOption.empty()) {
-        std::fprintf(stderr, "quillorvane: unknown option '%s'\n", cmd.unknownOption.c_str());
+        std::fputs(
+            FormatString(Tr("quillorvane: unknown option '%s'\n"), cmd.unknownOption).c_str(),
+            stderr);
         PrintUsage(stderr);
         return 2;
     }
     if (!cmd.extraArgument.empty()) {
-        std::fprintf(stderr, "quillorvane: one stage file at a time: '%s' is one too many\n",
-                     cmd.extraArgument.c_str());
+        std::fputs(FormatString(Tr("quillorvane: one stage file at a time: '%s' is one too many\n"),
+                                cmd.extraArgument)
+                       .c_str(),
+                   stderr);
         PrintUsage(stderr);
         return 2;
     }
@@ -70,6 +85,7 @@ int main(int argc, char** argv) {
     start.replayFile = cmd.replayFile;
     start.askRenderInterval = cmd.askRenderInterval;
     app->SetStartOptions(start);
+    app->SetUiLanguage(language);
     wxApp::SetInstance(app);
     int wxArgc = 1;
     char* wxArgv[] = {argv[0], nullptr};

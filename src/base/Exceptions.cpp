@@ -2,28 +2,38 @@
 
 #include <cstring>
 
+#include "base/Translate.h"
+
 namespace {
 
 std::string ArchiveText(CArchiveException::Cause cause) {
     switch (cause) {
-        case CArchiveException::none: return "エラーはありません。";
-        case CArchiveException::readOnly: return "読み込み専用のアーカイブに書き込もうとしました。";
-        case CArchiveException::endOfFile: return "予期しないファイルの終わりに達しました。";
-        case CArchiveException::writeOnly: return "書き込み専用のアーカイブから読み込もうとしました。";
-        case CArchiveException::badIndex: return "ファイルの形式が正しくありません。";
-        case CArchiveException::badClass: return "オブジェクトの種類が正しくありません。";
-        case CArchiveException::badSchema: return "データのバージョンが正しくありません。";
-        case CArchiveException::genericException: break;
+        case CArchiveException::none:
+            return Tr("No error.");
+        case CArchiveException::readOnly:
+            return Tr("Tried to write to an archive that is open for reading.");
+        case CArchiveException::endOfFile:
+            return Tr("The file ended unexpectedly.");
+        case CArchiveException::writeOnly:
+            return Tr("Tried to read from an archive that is open for writing.");
+        case CArchiveException::badIndex:
+            return Tr("The file's format is not valid.");
+        case CArchiveException::badClass:
+            return Tr("The object is of the wrong kind.");
+        case CArchiveException::badSchema:
+            return Tr("The data's version is not valid.");
+        case CArchiveException::genericException:
+            break;
     }
-    return "アーカイブの読み書き中にエラーが発生しました。";
+    return Tr("An error occurred while reading or writing an archive.");
 }
 
 }  // namespace
 
 CArchiveException::CArchiveException(Cause cause, std::string fileName)
     : m_cause(cause), m_strFileName(std::move(fileName)) {
-    m_strMessage = m_strFileName.empty() ? ArchiveText(cause)
-                                         : m_strFileName + ": " + ArchiveText(cause);
+    m_strMessage =
+        m_strFileName.empty() ? ArchiveText(cause) : m_strFileName + ": " + ArchiveText(cause);
 }
 
 CFileException::CFileException(std::string path, int errnoValue, std::string action)

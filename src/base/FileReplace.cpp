@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/Paths.h"
+#include "base/Translate.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ void SetReplaceFileHook(ReplaceHook hook) {
 
 bool ReplaceFileAtomically(const std::string& path, const void* data, size_t size,
                            std::string* error) {
-    auto fail = [&](const char* what, int err) {
+    auto fail = [&](const std::string& what, int err) {
         if (error) *error = path + ": " + what + ": " + std::strerror(err);
         return false;
     };
@@ -103,39 +104,39 @@ bool ReplaceFileAtomically(const std::string& path, const void* data, size_t siz
     std::vector<char> templ(temp.begin(), temp.end());
     templ.push_back('\0');
     int fd = mkstemp(templ.data());
-    if (fd < 0) return fail("一時ファイルを作成できません", errno);
-    auto abandon = [&](const char* what, int err) {
+    if (fd < 0) return fail(Tr("cannot make a temporary file"), errno);
+    auto abandon = [&](const std::string& what, int err) {
         close(fd);
         unlink(templ.data());
         return fail(what, err);
     };
 
-    if (int err = AtStep(ReplaceStep::Created, path)) return abandon("書き込めません", err);
+    if (int err = AtStep(ReplaceStep::Created, path)) return abandon(Tr("cannot write"), err);
     mode_t mode = 0644;
     struct stat st {};
     if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    if (fchmod(fd, mode) != 0) return abandon("属性を設定できません", errno);
+    if (fchmod(fd, mode) != 0) return abandon(Tr("cannot set its permissions"), errno);
 
     const char* p = static_cast<const char*>(data);
     const size_t half = size / 2;
-    if (!WriteAll(fd, p, half)) return abandon("書き込めません", errno);
-    if (int err = AtStep(ReplaceStep::HalfWritten, path)) return abandon("書き込めません", err);
-    if (!WriteAll(fd, p + half, size - half)) return abandon("書き込めません", errno);
-    if (int err = AtStep(ReplaceStep::Written, path)) return abandon("書き込めません", err);
-    if (fsync(fd) != 0) return abandon("書き込めません", errno);
+    if (!WriteAll(fd, p, half)) return abandon(Tr("cannot write"), errno);
+    if (int err = AtStep(ReplaceStep::HalfWritten, path)) return abandon(Tr("cannot write"), err);
+    if (!WriteAll(fd, p + half, size - half)) return abandon(Tr("cannot write"), errno);
+    if (int err = AtStep(ReplaceStep::Written, path)) return abandon(Tr("cannot write"), err);
+    if (fsync(fd) != 0) return abandon(Tr("cannot write"), errno);
     if (close(fd) != 0) {
         int err = errno;
         unlink(templ.data());
-        return fail("書き込めません", err);
+        return fail(Tr("cannot write"), err);
     }
     if (int err = AtStep(ReplaceStep::Synced, path)) {
         unlink(templ.data());
-        return fail("置き換えられません", err);
+        return fail(Tr("cannot replace it"), err);
     }
     if (rename(templ.data(), path.c_str()) != 0) {
         int err = errno;
         unlink(templ.data());
-        return fail("置き換えられません", err);
+        return fail(Tr("cannot replace it"), err);
     }
     AtStep(ReplaceStep::Renamed, path);
     // The rename itself reaches the disk once the folder is synced.

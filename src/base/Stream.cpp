@@ -1,11 +1,12 @@
 #include "base/Stream.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "base/Exceptions.h"
+#include "base/Translate.h"
 
 CFile::~CFile() {
     if (m_fp) std::fclose(m_fp);
@@ -43,7 +44,7 @@ bool CFile::TryOpen(const std::string& path, unsigned flags, int* errnoOut) {
 
 void CFile::Open(const std::string& path, unsigned flags) {
     int err = 0;
-    if (!TryOpen(path, flags, &err)) throw CFileException(path, err, "を開けません");
+    if (!TryOpen(path, flags, &err)) throw CFileException(path, err, Tr("cannot be opened"));
 }
 
 void CFile::Close() {
@@ -53,24 +54,26 @@ void CFile::Close() {
     }
 }
 
-void CFile::Fail(const char* action, int err) const { throw CFileException(m_strPath, err, action); }
+void CFile::Fail(const std::string& action, int err) const {
+    throw CFileException(m_strPath, err, action);
+}
 
 size_t CFile::Read(void* buffer, size_t n) {
-    if (!m_fp) Fail("を読み込めません", EBADF);
+    if (!m_fp) Fail(Tr("cannot be read"), EBADF);
     size_t got = std::fread(buffer, 1, n, m_fp);
-    if (got < n && std::ferror(m_fp)) Fail("を読み込めません", errno);
+    if (got < n && std::ferror(m_fp)) Fail(Tr("cannot be read"), errno);
     return got;
 }
 
 void CFile::Write(const void* buffer, size_t n) {
-    if (!m_fp) Fail("に書き込めません", EBADF);
-    if (n && std::fwrite(buffer, 1, n, m_fp) != n) Fail("に書き込めません", errno);
+    if (!m_fp) Fail(Tr("cannot be written"), EBADF);
+    if (n && std::fwrite(buffer, 1, n, m_fp) != n) Fail(Tr("cannot be written"), errno);
 }
 
 uint64_t CFile::Seek(int64_t offset, SeekFrom from) {
-    if (!m_fp) Fail("を読み込めません", EBADF);
+    if (!m_fp) Fail(Tr("cannot be read"), EBADF);
     int whence = from == begin ? SEEK_SET : from == current ? SEEK_CUR : SEEK_END;
-    if (fseeko(m_fp, offset, whence) != 0) Fail("を読み込めません", errno);
+    if (fseeko(m_fp, offset, whence) != 0) Fail(Tr("cannot be read"), errno);
     return GetPosition();
 }
 
@@ -89,7 +92,7 @@ uint64_t CFile::GetPosition() const {
 }
 
 void CFile::Flush() {
-    if (m_fp && std::fflush(m_fp) != 0) Fail("に書き込めません", errno);
+    if (m_fp && std::fflush(m_fp) != 0) Fail(Tr("cannot be written"), errno);
 }
 
 std::vector<uint8_t> CFile::ReadAll(const std::string& path) {
@@ -122,10 +125,11 @@ void CMemFile::Write(const void* buffer, size_t n) {
 }
 
 uint64_t CMemFile::Seek(int64_t offset, SeekFrom from) {
-    int64_t base = from == begin ? 0 : from == current ? static_cast<int64_t>(m_pos)
-                                                       : static_cast<int64_t>(Size());
+    int64_t base = from == begin     ? 0
+                   : from == current ? static_cast<int64_t>(m_pos)
+                                     : static_cast<int64_t>(Size());
     int64_t pos = base + offset;
-    if (pos < 0) throw CFileException({}, EINVAL, "の位置を移せません");
+    if (pos < 0) throw CFileException({}, EINVAL, Tr("cannot be repositioned"));
     m_pos = static_cast<uint64_t>(pos);
     return m_pos;
 }

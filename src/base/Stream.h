@@ -58,7 +58,7 @@ public:
     static std::vector<uint8_t> ReadAll(const std::string& path);
 
 private:
-    [[noreturn]] void Fail(const char* action, int err) const;
+    [[noreturn]] void Fail(const std::string& action, int err) const;
     FILE* m_fp = nullptr;
     std::string m_strPath;
 };

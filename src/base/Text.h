@@ -26,3 +26,8 @@ std::string Utf16ToUtf8(const std::u16string& text);
 // U+FFFD and advances by one byte.
 char32_t NextCodePoint(std::string_view text, size_t& i);
 void AppendUtf8(std::string& out, char32_t cp);
+
+// ASCII letters in lower case; every other byte (UTF-8 included) as it is.
+std::string ToLowerAscii(std::string_view text);
+// Whether a and b are the same once their ASCII letters are put in one case.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);

@@ -209,11 +209,11 @@ private:
 
 // ---- A project file ----
 
-// The save dialog that names a new project file.
+// The save dialog that names a new project file (its texts in the language in use).
 struct NewProjectDialog {
     const char* defaultExtension = CQuilPrjDoc::kDefaultExtension;
-    const char* filter = CQuilPrjDoc::kFileFilter;
-    const char* title = CQuilPrjDoc::kNewProjectTitle;
+    std::string filter = CQuilPrjDoc::kFileFilter;
+    std::string title = CQuilPrjDoc::kNewProjectTitle;
 };
 // Shows that dialog; nullopt when the user cancels. It confirms overwriting a file itself.
 using ChooseNewProjectFile = std::function<std::optional<std::string>(const NewProjectDialog&)>;

@@ -10,6 +10,7 @@
 #include "base/Format.h"
 #include "base/Host.h"
 #include "base/Paths.h"
+#include "base/Translate.h"
 #include "game/MessageScene.h"
 #include "input/GameInput.h"
 #include "input/SdlJoystick.h"
@@ -24,7 +25,7 @@ namespace {
 
 // What the error box says for an exception that carries no text of its own: an empty box would
 // leave the player guessing.
-constexpr const char* kNoErrorText = "エラーが発生しました。";
+constexpr Tr kNoErrorText = Tr("An error occurred.");
 
 // The colour-table build's progress line. The build blocks the loop, so the line is drawn over
 // the top-left corner of the display with the drawing context's defaults and shown at once.

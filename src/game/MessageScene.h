@@ -6,11 +6,12 @@
 #include <string>
 
 #include "base/RefObject.h"
+#include "base/Translate.h"
 #include "scene/Scene.h"
 
 // The error stop's text, shown until the window is closed, and its delay.
-inline constexpr const char* kErrorStopText =
-    "エラーが発生したため動作を停止しました。\nAlt+F4 を押すと終了します。";
+inline constexpr Tr kErrorStopText =
+    Tr("An error occurred and the game has stopped.\nPress Alt+F4 to quit.");
 inline constexpr int kErrorStopDelay = 50;
 
 class CMessageScene : public CScene {

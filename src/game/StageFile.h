@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "base/Translate.h"
+
 class CGame;
 class CStageSetFlow;
 
@@ -51,11 +53,11 @@ bool OpenStageFile(CGame& game, const std::string& path, const StageStart& start
                    const std::function<bool(const StageFileInfo&)>& accept = {});
 
 // What the screen says while no stage file is open: how to open one.
-inline constexpr const char* kNoStageFileText =
-    "ステージファイルが開かれていません。\n\n"
-    "F5 キーを押すと、開くファイルを選べます。\n"
-    "(ステージセット .qvl か 単体ステージ .qmp)\n\n"
-    "Alt+F4 を押すと終了します。";
+inline constexpr Tr kNoStageFileText =
+    Tr("No stage file is open.\n\n"
+       "Press F5 to choose a file to open\n"
+       "(a stage set .qvl or a single stage .qmp).\n\n"
+       "Press Alt+F4 to quit.");
 
 // Leaves game with no stage file: a controller that only knows EV_QUIT, and a message scene
 // (no next scene) with kNoStageFileText made pending. What opens a file next replaces both.

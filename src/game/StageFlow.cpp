@@ -21,7 +21,7 @@ CSingleStageFlow::~CSingleStageFlow() = default;
 bool CSingleStageFlow::OpenSingleStage(const std::string& path) {
     if (!IsExistingFile(path)) {
         m_pMap = nullptr;
-        ShowStageMessage(path + kNotFoundSuffix, MessageIcon::Warning);
+        ShowStageMessage(FormatString(kNotFoundMessage, path), MessageIcon::Warning);
         return false;
     }
     CFile file(path, CFile::modeRead);

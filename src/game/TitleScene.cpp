@@ -7,6 +7,7 @@
 #include "audio/SoundBank.h"
 #include "base/Format.h"
 #include "base/Paths.h"
+#include "base/Translate.h"
 #include "game/Game.h"
 #include "input/GameInput.h"
 #include "plexa/PatDraw.h"
@@ -45,7 +46,7 @@ CTitleScene::CTitleScene(ISceneServices* game, const std::string& stageSetPath, 
       m_nStageCount(stageCount),
       m_nSelectable(std::min(furthest, stageCount)) {
     if (m_pGame) m_pGame->StopBgm();
-    m_strCaption = FormatString("%s - 全%d面 -", m_strSetName, m_nStageCount);
+    m_strCaption = FormatString(Tr("%s - %d stages -"), m_strSetName, m_nStageCount);
     PatFreeAll(169);
     m_nCaptionPattern = MakeTextPattern(32, m_strCaption, "ＭＳ Ｐゴシック");
     // What the title knows of the saved progress shows nowhere on screen (start always begins at

@@ -1,4 +1,5 @@
 #include "input/Joystick.h"
+#include "base/Text.h"
 
 #include <cctype>
 
@@ -48,15 +49,6 @@ constexpr const char* kPadInputNames[kPadInputCount] = {
     "righttrigger",
 };
 
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 }  // namespace
 
 std::string_view PadInputName(int input) {
@@ -66,7 +58,7 @@ std::string_view PadInputName(int input) {
 
 int PadInputFromName(std::string_view name) {
     for (int i = 0; i < kPadInputCount; ++i)
-        if (SameName(name, kPadInputNames[i])) return i;
+        if (EqualsIgnoringAsciiCase(name, kPadInputNames[i])) return i;
     return -1;
 }
 

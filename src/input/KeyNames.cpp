@@ -1,4 +1,5 @@
 #include "input/KeyNames.h"
+#include "base/Text.h"
 
 #include <array>
 #include <cctype>
@@ -70,16 +71,6 @@ const std::array<const char*, 256>& NameTable() {
     return table;
 }
 
-// No two names differ only in case, so one comparison without regard to case is enough.
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 }  // namespace
 
 std::string_view KeyName(int scanCode) {
@@ -90,9 +81,9 @@ std::string_view KeyName(int scanCode) {
 
 int ScanCodeFromKeyName(std::string_view name) {
     for (const NamedKey& k : kNamedKeys)
-        if (SameName(name, k.name)) return k.scanCode;
+        if (EqualsIgnoringAsciiCase(name, k.name)) return k.scanCode;
     for (const NamedKey& k : kOtherNames)
-        if (SameName(name, k.name)) return k.scanCode;
+        if (EqualsIgnoringAsciiCase(name, k.name)) return k.scanCode;
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/Translate.h"
 #include "plexa/Pattern.h"
 #include "plexa/ScreenMode.h"
 
@@ -107,26 +108,26 @@ void RefreshDerived(PLEXA* d) {
     if (d->height == 0) d->firstRowOffset = 0;
 }
 
-const char* ErrorMessage(int code) {
+std::string ErrorMessage(int code) {
     switch (code) {
         case -8:
-            return "PlexaInitされていないPLEXA構造体が渡されました";
+            return Tr("A PLEXA structure that PlexaInit never set up was passed");
         case -7:
-            return "DARが未知のバージョンです。新しいPlexaを入手してください";
+            return Tr("Unknown DAR version. Please get a newer Plexa");
         case -6:
-            return "ハンドルが無効です";
+            return Tr("Invalid handle");
         case -5:
-            return "ROPがCreateRopされていません";
+            return Tr("The ROP table was not made with CreateRop");
         case -4:
-            return "ファイルのオープンに失敗しました";
+            return Tr("The file could not be opened");
         case -3:
-            return "メモリ不足です";
+            return Tr("Out of memory");
         case -2:
-            return "登録パターンが多すぎます";
+            return Tr("Too many patterns registered");
         case -1:
-            return "ﾘｿｰｽが見つかりません";
+            return Tr("Resource not found");
         default:
-            return "error";
+            return Tr("Unknown error");
     }
 }
 
@@ -455,7 +456,7 @@ int PlexaFillRect(PLEXA* display, const RECT& rect, int colour) {
 std::string PlexaErrorText(int code, const std::string& where) {
     const bool suffix = code != -4 && code != -3;
     std::string text = where + ": " + ErrorMessage(code);
-    if (suffix) text += "\n(上記をアプリケーションの作者に正確にお伝えください)";
+    if (suffix) text += Tr("\n(Please tell the application's author exactly what it says above.)");
     return text;
 }
 

@@ -9,6 +9,7 @@
 #include "base/Crc32.h"
 #include "base/FileReplace.h"
 #include "base/Paths.h"
+#include "base/Translate.h"
 #include "plexa/Rop.h"
 
 namespace {
@@ -147,7 +148,7 @@ void RopSet::Build(const RGBQUAD palette[256], const std::string& cacheDir,
         }
         if (fromCache[k]) continue;
         allLoaded = false;
-        if (progress) progress(FormatString("ROP作成中...%d/%d", k, 6));
+        if (progress) progress(FormatString(Tr("Building ROP tables... %d/%d"), k, 6));
         if (workers.t[k].joinable())
             workers.t[k].join();
         else

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/Translate.h"
+
 namespace {
 
 struct ScreenState {
@@ -230,7 +232,7 @@ int PlexaScreenMode(PLEXA* display, int flags) {
         return 0;
     }
     if (!display->window) {
-        if (f) PlexaError(PLEXA_ERR_HANDLE, "PlexaInitExでhwndが指定されていません");
+        if (f) PlexaError(PLEXA_ERR_HANDLE, Tr("PlexaInitEx was given no window handle"));
         return 0;
     }
     return (f & PLEXA_SM_FULLSCREEN) ? Enter(display, f) : Leave(display, f);

@@ -5,21 +5,22 @@
 #include <string>
 
 #include "base/Host.h"
+#include "base/Translate.h"
 
 class CArchive;
 
 // A document written by a newer editor than this program understands.
-inline constexpr const char* kUnknownFormatMessage =
-    "未知のデータ形式です。このバージョンでは開けませんので、最新バージョンを使用してください。";
-// Appended to the path of a stage file that is not there.
-inline constexpr const char* kNotFoundSuffix = "が見つかりません";
+inline constexpr Tr kUnknownFormatMessage =
+    Tr("Unknown data format. This version cannot open it; please use the latest version.");
+// Said of a stage file that is not there, with its path.
+inline constexpr Tr kNotFoundMessage = Tr("%s was not found.");
 // Followed by the error's own text.
-inline constexpr const char* kReadErrorMessage = "ファイルの読み込み中にエラーが発生しました\n";
-inline constexpr const char* kWriteErrorMessage = "ファイルの書き込み中にエラーが発生しました\n";
+inline constexpr Tr kReadErrorMessage = Tr("An error occurred while reading the file.\n");
+inline constexpr Tr kWriteErrorMessage = Tr("An error occurred while writing the file.\n");
 // A map of a stage set that says it belongs at another position in the set.
-inline constexpr const char* kBadStageDataMessage = "ステージデータが異常です";
+inline constexpr Tr kBadStageDataMessage = Tr("The stage data is damaged.");
 // The progress record could not be written (full disk, a folder that cannot be written).
-inline constexpr const char* kSaveFailedMessage = "進行状況を保存できません";
+inline constexpr Tr kSaveFailedMessage = Tr("Your progress cannot be saved.");
 
 // The error's own text as the read-error box shows it: at most 511 characters.
 std::string ClipErrorText(const std::string& text);

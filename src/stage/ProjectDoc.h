@@ -10,6 +10,7 @@
 
 #include "base/Archive.h"
 #include "base/Document.h"
+#include "base/Translate.h"
 
 struct ProjectEntry {
     std::string name;  // the stage's map file, relative to the project's folder
@@ -22,12 +23,14 @@ public:
 
     // What the new-project file dialog shows.
     static constexpr const char* kDefaultExtension = "qpr";
-    static constexpr const char* kFileFilter = "プロジェクトファイル (*.qpr)|*.qpr||";
-    static constexpr const char* kNewProjectTitle = "新規プロジェクトファイル名を指定してください";
+    // TRANSLATORS: the file dialog's choice, a name and its pattern between "|"; translate
+    // the name only.
+    static constexpr Tr kFileFilter = Tr("Project files (*.qpr)|*.qpr||");
+    static constexpr Tr kNewProjectTitle = Tr("Name the new project file");
     // Asked before a project is saved into another folder than the one it came from.
-    static constexpr const char* kMoveFolderQuestion =
-        "プロジェクトファイルのディリクトリを変更すると、相対パスの基準ディリクトリも変更されます。"
-        "よろしいですか？";
+    static constexpr Tr kMoveFolderQuestion =
+        Tr("Moving the project file to another folder also moves the folder its relative paths "
+           "start from. Continue?");
 
     // Chooses the file of a new project (a save dialog); nullopt when the user cancels.
     using ChooseFile = std::function<std::optional<std::string>()>;

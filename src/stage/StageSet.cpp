@@ -27,7 +27,7 @@ std::string CStageSet::SaveFilePath(const std::string& stageSetPath) {
 
 bool CStageSet::OpenStageSet(const std::string& path, const std::function<void()>& errorStop) {
     if (!IsExistingFile(path)) {
-        ShowStageMessage(path + kNotFoundSuffix, MessageIcon::Warning);
+        ShowStageMessage(FormatString(kNotFoundMessage, path), MessageIcon::Warning);
         return false;
     }
     std::string error;
@@ -60,7 +60,7 @@ bool CStageSet::OpenStageSet(const std::string& path, const std::function<void()
     } catch (const CException& e) {
         error = e.GetErrorMessage();
     } catch (const std::bad_alloc&) {
-        error = "メモリが不足しています。";
+        error = Tr("Not enough memory.");
     }
     ShowStageMessage(kReadErrorMessage + ClipErrorText(error), MessageIcon::Error);
     m_strPath.clear();

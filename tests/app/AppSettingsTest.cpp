@@ -89,6 +89,11 @@ TEST_F(AppSettingsTest, EachKeysReadRule) {
         {{{"WindowScale", "3"}, {"PictureScaling", "1"}}, {.windowScale = 3, .fillPicture = true}},
         {{{"WindowScale", "0"}, {"PictureScaling", "2"}}, {}},
         {{{"WindowScale", "5"}, {"PictureScaling", "-1"}}, {}},
+        {{{"Language", "en"}}, {.language = "en"}},
+        {{{"Language", "ja"}}, {.language = "ja"}},
+        // Only the two languages there are: anything else is the desktop's.
+        {{{"Language", "ja_JP"}}, {}},
+        {{{"Language", "fr"}}, {}},
     };
     for (const Case& c : cases) {
         MemoryStore store;
@@ -209,12 +214,14 @@ TEST_F(AppSettingsTest, WhatIsWrittenAtExitAndReadBackNextTime) {
     settings.noVram = true;
     settings.windowScale = 2;
     settings.fillPicture = true;
+    settings.language = "en";
     ASSERT_TRUE(settings.controls.AddKey(GameButton::Fire, ScanCodeFromKeyName("x")));
     ASSERT_TRUE(settings.controls.AddKey(GameButton::Left, ScanCodeFromKeyName("Escape")));
     ASSERT_TRUE(settings.controls.RemovePadInput(GameButton::Cancel, kPadStart));
     WriteSettings(store, settings);
     EXPECT_EQ(store.Get("WindowScale"), "2");
     EXPECT_EQ(store.Get("PictureScaling"), "1");
+    EXPECT_EQ(store.Get("Language"), "en");
     EXPECT_EQ(store.Get("Fullscreen"), "0");
     EXPECT_EQ(store.Get("SoundEnable"), "0");
     EXPECT_EQ(store.Get("BGMType"), "2");
@@ -255,6 +262,13 @@ TEST_F(AppSettingsTest, WhatIsWrittenAtExitAndReadBackNextTime) {
     EXPECT_EQ(store.flushes, 3);
     settings.controls = changed;
     EXPECT_EQ(ReadSettings(store), settings);
+}
+
+TEST_F(AppSettingsTest, TheDesktopsLanguageLeavesNoKey) {
+    MemoryStore store;
+    store.Set("Language", "ja");
+    WriteSettings(store, {});
+    EXPECT_FALSE(store.Has("Language"));
 }
 
 TEST_F(AppSettingsTest, MusicTypesOtherThanMidiAndWaveAreSavedAsNone) {

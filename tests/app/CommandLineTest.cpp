@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/CommandLine.h"
+#include "base/Translate.h"
 #include "headless/TempFolder.h"
 
 namespace {
@@ -47,17 +48,27 @@ TEST(CommandLineTest, NoDisplayNamesWhatWasTried) {
     struct Case {
         const char* x11;
         const char* wayland;
-        const char* line;
+        const char* english;
+        const char* japanese;
     } cases[] = {
-        {nullptr, nullptr, "cannot open a display (DISPLAY and WAYLAND_DISPLAY are not set)"},
-        {"", "", "cannot open a display (DISPLAY and WAYLAND_DISPLAY are not set)"},
-        {":99", nullptr, "cannot open display \":99\""},
-        {nullptr, "wayland-1", "cannot open display \"wayland-1\""},
-        {":0", "wayland-0", "cannot open display \"wayland-0\" or \":0\""},
+        {nullptr, nullptr, "cannot open a display (DISPLAY and WAYLAND_DISPLAY are not set)",
+         "ディスプレイを開けません (DISPLAY も WAYLAND_DISPLAY も設定されていません)"},
+        {"", "", "cannot open a display (DISPLAY and WAYLAND_DISPLAY are not set)",
+         "ディスプレイを開けません (DISPLAY も WAYLAND_DISPLAY も設定されていません)"},
+        {":99", nullptr, "cannot open display \":99\"", "ディスプレイ \":99\" を開けません"},
+        {nullptr, "wayland-1", "cannot open display \"wayland-1\"",
+         "ディスプレイ \"wayland-1\" を開けません"},
+        {":0", "wayland-0", "cannot open display \"wayland-0\" or \":0\"",
+         "ディスプレイ \"wayland-0\" または \":0\" を開けません"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(NoDisplayMessage(c.x11, c.wayland), c.line)
-            << (c.x11 ? c.x11 : "-") << " " << (c.wayland ? c.wayland : "-");
+    for (const Case& c : cases) {
+        const std::string tried =
+            std::string(c.x11 ? c.x11 : "-") + " " + (c.wayland ? c.wayland : "-");
+        EXPECT_EQ(NoDisplayMessage(c.x11, c.wayland), c.japanese) << tried;
+        SetTranslator(&SourceTextTranslator());
+        EXPECT_EQ(NoDisplayMessage(c.x11, c.wayland), c.english) << tried;
+        SetTranslator(nullptr);
+    }
 }
 
 TEST(CommandLineTest, ReplayOptionsTakeAFile) {

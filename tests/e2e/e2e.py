@@ -23,8 +23,13 @@ XCLOSE = None  # e2e_xclose: asks a window to close
 # tests/e2e/screens/).
 EVIDENCE_DIR = os.environ.get("QV_E2E_EVIDENCE")
 
+# The language the program runs in: Japanese (ja_JP.UTF-8, the default: the tests' texts are
+# the Japanese ones) or English (C.UTF-8), from QV_E2E_LANG.
+LANGUAGE = os.environ.get("QV_E2E_LANG", "ja")
+LOCALES = {"ja": "ja_JP.UTF-8", "en": "C.UTF-8"}
+
 TITLE = "Quillorvane"
-NOTICE = "お知らせ"
+NOTICE = {"ja": "お知らせ", "en": "Notice"}[LANGUAGE]
 SCREEN = (1024, 768)
 PICTURE = (640, 480)
 
@@ -102,8 +107,11 @@ class Game:
             "BROWSER": session.browser_stub,
         })
         for name in ("WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
-                     "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION", "XDG_SESSION_DESKTOP"):
+                     "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION", "XDG_SESSION_DESKTOP",
+                     "LANGUAGE", "LC_ALL", "LC_MESSAGES"):
             env.pop(name, None)
+        # The desktop's language, as a player's session gives it.
+        env["LANG"] = LOCALES[LANGUAGE]
         env.update(extra_env or {})  # the test's own (an audio driver, say) go on top
         self.log = open(self.log_path, "wb")
         self.proc = subprocess.Popen([PROGRAM] + list(args), env=env, stdout=self.log,

@@ -301,7 +301,10 @@ class ManualWithoutBrowser(Session):
 class NoDisplay(unittest.TestCase):
 
     def run_program(self, args=(), **env):
-        full = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        # In English unless told otherwise, whatever the desktop running the tests speaks.
+        full = {k: v for k, v in os.environ.items()
+                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "LANGUAGE", "LC_ALL", "LC_MESSAGES")}
+        full["LANG"] = "C.UTF-8"
         full.update(env)
         return subprocess.run([e2e.PROGRAM] + list(args), env=full, capture_output=True,
                               timeout=60)
@@ -310,6 +313,8 @@ class NoDisplay(unittest.TestCase):
         cases = [
             ({}, "quillorvane: cannot open a display (DISPLAY and WAYLAND_DISPLAY are not set)"),
             ({"DISPLAY": ":65001"}, 'quillorvane: cannot open display ":65001"'),
+            ({"DISPLAY": ":65001", "LANG": "ja_JP.UTF-8"},
+             'quillorvane: ディスプレイ ":65001" を開けません'),
         ]
         for env, line in cases:
             with self.subTest(env=env):

@@ -7,9 +7,9 @@
 
 #include "EditorFixtures.h"
 #include "StageFixtures.h"
-#include "stage/Package.h"
 #include "headless/RecordingHost.h"
 #include "headless/TempFolder.h"
+#include "stage/Package.h"
 
 using editor_fixtures::ReadBytes;
 using editor_fixtures::StandardSetPath;
@@ -369,7 +369,7 @@ TEST(ProjectDocument, ANewProjectIsNamedAndSavedAtOnce) {
         },
         &error);
     ASSERT_TRUE(doc) << error;
-    EXPECT_STREQ(shown.title, "新規プロジェクトファイル名を指定してください");
+    EXPECT_EQ(shown.title, "新規プロジェクトファイル名を指定してください");
     EXPECT_STREQ(shown.defaultExtension, "qpr");
     EXPECT_EQ(doc->BaseDir() + "/", dir.Path());
     EXPECT_FALSE(doc->IsModified());
