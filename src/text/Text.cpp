@@ -251,6 +251,27 @@ void PlexaTextInitInBackground(const std::string& fontsConf) {
             LogicalExtent(layout);
             g_object_unref(layout);
         }
+        // The first text drawn is the title's caption (the stage set's name and its count of
+        // stages), a text pattern of size 32 drawn at twice that: its font at that size and
+        // the glyphs it most likely has are made here, as PaintLayout draws them.
+        PangoLayout* layout = pango_layout_new(Sys().context);
+        PangoFontDescription* desc = FontFor(2 * 32, kPlexaDefaultFontFace);
+        pango_layout_set_font_description(layout, desc);
+        pango_font_description_free(desc);
+        pango_layout_set_text(layout,
+                              "全面 -.0123456789_abcdefghijklmnopqrstuvwxyz"
+                              "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                              -1);
+        const PangoRectangle logical = LogicalExtent(layout);
+        cairo_surface_t* surface = cairo_image_surface_create(
+            CAIRO_FORMAT_A8, std::max(logical.width, 1), std::max(logical.height, 1));
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+        pango_cairo_show_layout(cr, layout);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        g_object_unref(layout);
     });
 }
 
