@@ -37,10 +37,16 @@ def build_probes(out_dir):
 class XSession:
     """An Xvfb on a display of its own choosing, openbox on it when installed (the game's loop
     runs only while its window is active, and a window manager is what activates it), and
-    temporary XDG folders. Ended with stop(), which removes the folders."""
+    temporary XDG folders: the runtime folder in memory (/dev/shm), as a desktop's is (systemd
+    mounts /run/user/UID as tmpfs), so that what the program keeps there costs what it costs on
+    a desktop, not a disk's flush. A session bus too, when dbus-daemon is installed: a desktop
+    has one, and without it the libraries that look for it (SDL does) try to start one
+    themselves. Ended with stop(), which removes the folders."""
 
     def __init__(self, size=(1024, 768)):
         self.tmp = tempfile.mkdtemp(prefix="qv-bench-")
+        self.runtime = tempfile.mkdtemp(prefix="qv-bench-runtime-",
+                                        dir="/dev/shm" if os.path.isdir("/dev/shm") else self.tmp)
         self.procs = []
         read_fd, write_fd = os.pipe()
         xvfb = subprocess.Popen(
@@ -66,8 +72,17 @@ class XSession:
                 ["openbox"], env=dict(os.environ, DISPLAY=self.display),
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True))
             time.sleep(0.5)
-        for name in ("config", "data", "runtime"):
+        for name in ("config", "data"):
             os.makedirs(os.path.join(self.tmp, name), mode=0o700)
+        self.bus = None
+        if shutil.which("dbus-daemon"):
+            bus = subprocess.Popen(
+                ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address"],
+                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
+            self.procs.append(bus)
+            address = bus.stdout.readline().decode().strip()
+            if address:
+                self.bus = address
 
     def env(self, **extra):
         """The environment for a program run in this session: the session's display and
@@ -80,11 +95,14 @@ class XSession:
             "DISPLAY": self.display,
             "XDG_CONFIG_HOME": os.path.join(self.tmp, "config"),
             "XDG_DATA_HOME": os.path.join(self.tmp, "data"),
-            "XDG_RUNTIME_DIR": os.path.join(self.tmp, "runtime"),
+            "XDG_RUNTIME_DIR": self.runtime,
             "NO_AT_BRIDGE": "1",
             "GDK_BACKEND": "x11",
             "GSETTINGS_BACKEND": "memory",
         })
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        if self.bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus
         env.update(extra)
         return env
 
@@ -100,6 +118,7 @@ class XSession:
                 except subprocess.TimeoutExpired:
                     os.killpg(p.pid, 9)
                     p.wait(5)
+        shutil.rmtree(self.runtime, ignore_errors=True)
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def __enter__(self):
