@@ -310,6 +310,9 @@ class Menus(Session):
 
     def test_f9_does_nothing(self):
         game, window = self.start_main()
+        # The way the picture is drawn is settled once the first frames are out; its line
+        # comes on its own time, before F9 is pressed.
+        self.assertTrue(game.wait_output("), renderer "), game.output())
         before = self.geometry(window)
         start = len(game.output())
         self.tap(window, "F9")
