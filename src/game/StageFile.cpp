@@ -22,7 +22,8 @@ bool OpenStageFile(CGame& game, const std::string& path, const StageStart& start
         info.loaded = single->OpenSingleStage(path);
         flow = std::move(single);
     } else {
-        auto set = std::make_unique<CStageSetFlow>(&game, start.title ? -1 : start.lives);
+        auto set = std::make_unique<CStageSetFlow>(&game, start.title ? -1 : start.lives,
+                                                   !start.title && start.watch);
         info.loaded = set->OpenStageSet(path);
         info.stageCount = set->GetStageCount();
         info.stageSet = set.get();
@@ -32,6 +33,8 @@ bool OpenStageFile(CGame& game, const std::string& path, const StageStart& start
 
     const bool stageSet = info.stageSet != nullptr;
     game.SetFlow(std::move(flow));
+    // A watched run's first poll must reach its own field, not the scene on screen before it.
+    if (stageSet && start.watch && !start.title) game.GetSwitcher().Clear();
     if (stageSet && start.title)
         game.PostEvent(EV_TITLE);
     else

@@ -272,7 +272,7 @@ CReplay ParseReplay(std::string_view text, const std::string& sourceName) {
     };
 
     enum class Part { Magic, Header, Polls, Done } part = Part::Magic;
-    bool haveFile = false, haveCrc = false, haveStart = false;
+    bool haveFile = false, haveCrc = false, haveStart = false, haveSpeed = false;
     int lastLine = 0;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -339,6 +339,13 @@ CReplay ParseReplay(std::string_view text, const std::string& sourceName) {
                     once(haveStart);
                     if (!ParseStart(value, replay.start))
                         throw fail("start: expected \"title\", \"stage N\" or \"stage N lives L\"");
+                } else if (key == "speed") {
+                    once(haveSpeed);
+                    int64_t speed = 0;
+                    if (!ParseCount(value, kFullGameSpeed, speed) || speed < kMinReplaySpeed)
+                        throw fail(FormatString("speed: expected a percentage from %d to %d",
+                                                kMinReplaySpeed, kFullGameSpeed));
+                    replay.speed = static_cast<int>(speed);
                 } else {
                     throw fail("unknown header key \"" + std::string(key) + "\"");
                 }
@@ -387,6 +394,7 @@ std::string FormatReplay(const CReplay& replay) {
     out += "stage-file: " + Quote(replay.stageFileName) + "\n";
     out += FormatString("stage-crc32: %08X\n", replay.stageCrc);
     out += "start: " + FormatReplayStart(replay.start) + "\n";
+    if (replay.speed != kFullGameSpeed) out += FormatString("speed: %d\n", replay.speed);
     out += "polls:\n";
     for (const ReplayRun& r : replay.GetRuns())
         out +=
@@ -494,11 +502,12 @@ struct CReplayRecorder::File {
 
 CReplayRecorder& CReplayRecorder::Attach(CGameInput& input, const std::string& path,
                                          const std::string& stageFile,
-                                         std::optional<ReplayStart> start) {
+                                         std::optional<ReplayStart> start, int speed) {
     CReplay header;
     header.stageFileName = GetFileNamePart(stageFile);
     header.stageCrc = StageFileCrc(stageFile);
     header.start = start ? *start : DefaultReplayStart(stageFile);
+    header.speed = speed;
     auto recorder = std::make_unique<CReplayRecorder>(path, header);
     CReplayRecorder& r = *recorder;
     input.SetPollObserver(std::move(recorder));

@@ -28,6 +28,9 @@
 //   starts it), or "stage N" (the stage set started at stage index N, or a single stage, N = 0),
 //   optionally followed by "lives L" (the lives count right after the start; the set's own
 //   count when left out).
+// - speed, optional, is the game speed in percent the run was played at when it was slower than
+//   full speed (an assist speed: 90, 80 or 70); absent means 100. The game's ticks are the same
+//   at every speed, so a replay plays back alike at any speed.
 // - Each line after "polls:" is one run of identical polls: a count (1 or more), then the
 //   buttons, either as letters or as two hex numbers (held, pressed; 0 to FF). The letters are
 //   L (left), R (right), F (fire) and C (cancel), each for a held button, each followed by '+'
@@ -55,6 +58,9 @@ inline constexpr const char* kReplayExtension = ".qvr";
 // The longest a single run may be and the most polls a replay may hold: far beyond any run a
 // person plays (2^40 ticks are over 300 years), low enough that counts never overflow.
 inline constexpr int64_t kMaxReplayPolls = int64_t{1} << 40;
+// The game speed of a run at full speed, in percent; the lowest a replay may give.
+inline constexpr int kFullGameSpeed = 100;
+inline constexpr int kMinReplaySpeed = 1;
 
 // Where a run begins.
 struct ReplayStart {
@@ -82,6 +88,7 @@ public:
     std::string stageFileName;  // the file name only
     uint32_t stageCrc = 0;
     ReplayStart start;
+    int speed = kFullGameSpeed;  // percent; written only when below full speed
 
     // Appends count identical polls, joining them to the last run when it is the same poll.
     void Add(const ButtonState& poll, int64_t count = 1);
@@ -152,9 +159,11 @@ public:
     // attached, finishing its file. The stage file is read for its CRC-32 and the header is
     // written before this returns: CFileException when the stage file cannot be read or path
     // cannot be written, and nothing is attached then.
+    // speed is the game speed the run starts at, for the header.
     static CReplayRecorder& Attach(CGameInput& input, const std::string& path,
                                    const std::string& stageFile,
-                                   std::optional<ReplayStart> start = std::nullopt);
+                                   std::optional<ReplayStart> start = std::nullopt,
+                                   int speed = kFullGameSpeed);
     // Finishes and detaches the recorder attached to input, if any. CFileException when the
     // file could not be completed.
     static void Finish(CGameInput& input);
