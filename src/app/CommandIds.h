@@ -23,6 +23,7 @@ enum Command : int {
     ID_WINDOW_SCALE_4 = 32797,
     ID_SCALING_WHOLE = 32798,
     ID_SCALING_FILL = 32799,
+    ID_RECORDS = 32850,  // the records of the open stage set
     ID_FILE_MRU_FILE1 = 57616,
     ID_FILE_MRU_LAST = 57621,
     ID_APP_ABOUT = 57664,

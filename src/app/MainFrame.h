@@ -6,6 +6,8 @@
 #include <wx/filehistory.h>
 #include <wx/icon.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "app/AppSettings.h"
@@ -59,6 +61,12 @@ public:
     void RenderIntervalCommand();
     // Shows the version information.
     void AboutCommand();
+    // Shows the records of the open stage set; its watch button plays a stage's best run.
+    void RecordsCommand();
+    // Plays the best run in replayPath back in the window, as a run of the stage set at
+    // setPath that is only watched; any key, or the end of its attempt, goes to the title.
+    bool WatchBestRun(const std::string& setPath, const std::string& replayPath);
+    bool IsWatching() const { return m_bWatching; }
 
     CGame& GetGame() { return m_game; }
     bool IsShowFps() const { return m_bShowFps; }
@@ -103,6 +111,9 @@ private:
                                 bool& startFromReplay);
     // Another stage file was opened: a recording or replay belonged to the first one.
     void EndRecordingAndReplay();
+    // While a best run plays: a key ends it, and so does its flow; either way the keyboard and
+    // the joystick take over again.
+    void WatchTick();
 
     ISettingsStore* m_pStore;
     CGame m_game;
@@ -119,6 +130,8 @@ private:
     // Set once the first stage file has been opened.
     bool m_bFirstFileOpened = false;
     CStartOptions m_start;
+    bool m_bWatching = false;
+    std::array<uint8_t, 256> m_watchKeys{};  // the keys down at the previous tick of a watch
 };
 
 // "パターンデータが異常です" and the other texts of the frame.
@@ -126,6 +139,8 @@ inline constexpr const char* kBadPatternDataText = "パターンデータが異�
 inline constexpr const char* kUnsupportedExtensionText = "サポートしていない拡張子です";
 // What an error box says for an exception without a text of its own (as the game's does).
 inline constexpr const char* kNoErrorText = "エラーが発生しました。";
+// The game menu's item for the records of the open stage set.
+inline constexpr const char* kRecordsMenuText = "記録(&R)...";
 // The open-file dialog's filter: stage sets and single stages.
 inline constexpr const char* kStageFileFilter =
     "ステージファイル(*.qvl)|*.qvl|単体ステージ (*.qmp)|*.qmp";
