@@ -206,8 +206,8 @@ void CStageSetFlow::SettleAttempt(bool cleared) {
     const int stage = attempt.stage;
     if (!cleared) {
         m_records.NoteMiss(stage, attempt.speed);
-        GameTrace(FormatString("record: stage %d miss", stage));
         SaveRecords();
+        GameTrace(FormatString("record: stage %d miss", stage));
         return;
     }
     // Only a first attempt takes every gold itself and begins as a replay of it would; a retry
@@ -218,9 +218,9 @@ void CStageSetFlow::SettleAttempt(bool cleared) {
     // A best time stands only with its run beside it.
     if (better && (!m_bRecordsKept || !KeepBestRun(attempt))) ticks = 0;
     m_records.NoteClear(stage, attempt.speed, ticks);
+    SaveRecords();
     GameTrace(ticks > 0 ? FormatString("record: stage %d clear %d ticks best", stage, ticks)
                         : FormatString("record: stage %d clear", stage));
-    SaveRecords();
 }
 
 bool CStageSetFlow::KeepBestRun(const Attempt& attempt) {
