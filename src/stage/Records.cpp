@@ -83,8 +83,8 @@ bool ParseQuoted(std::string_view value, std::string& out) {
 std::string Quote(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
-        // A name never holds a line break; one that somehow did would end the line.
-        if (c == '\n' || c == '\r') c = ' ';
+        // A file name may hold a line feed, which would end the line: it is only for people.
+        if (c == '\n') c = ' ';
         if (c == '"' || c == '\\') out += '\\';
         out += c;
     }

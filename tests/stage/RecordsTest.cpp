@@ -59,6 +59,9 @@ TEST(Records, ClearsMissesAndBestTimesKeptApartBySpeed) {
               "stage 4 speed 70: clears 1 misses 0 best 900\n"
               "end\n");
     EXPECT_EQ(ParseRecords(text, "x"), r);
+    // A file name may hold anything; a line feed in it must not break the file.
+    r.stageFileName = "a\nb\rc";
+    EXPECT_EQ(ParseRecords(FormatRecords(r), "x").stageFileName, "a b\rc");
     // Comments, blank lines and CR LF are read too.
     EXPECT_EQ(ParseRecords("# mine\r\nquillorvane-records 1\r\n\r\nstage-crc32: 0000002a # key\r\n"
                            "end\r\n",
