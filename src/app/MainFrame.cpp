@@ -16,6 +16,7 @@
 #include "app/ControlsDialog.h"
 #include "app/Dialogs.h"
 #include "app/GameApp.h"
+#include "app/RecordsDialog.h"
 #include "audio/SoundBackend.h"
 #include "base/Exceptions.h"
 #include "base/Format.h"
@@ -23,6 +24,7 @@
 #include "base/Paths.h"
 #include "base/Translate.h"
 #include "game/StageFile.h"
+#include "game/StageFlow.h"
 #include "input/GameInput.h"
 #include "input/KeyTable.h"
 #include "input/ReplayFile.h"
@@ -87,6 +89,8 @@ void CMainFrame::BuildMenuBar() {
     auto* game = new wxMenu;
     game->Append(WxIdOf(ID_OPEN_STAGE_FILE), U8(Tr("&Open Stage File...\tF5")));
     game->AppendSeparator();
+    game->AppendSeparator();
+    game->Append(WxIdOf(ID_RECORDS), U8(kRecordsMenuText));
     game->AppendSeparator();
     game->Append(WxIdOf(ID_APP_EXIT), U8(Tr("E&xit\tAlt+F4")));
     m_pGameMenu = game;
@@ -209,6 +213,14 @@ void CMainFrame::BindCommands() {
     on(ID_HELP, [this] { ManualCommand(); });
     on(ID_RENDER_INTERVAL, [this] { RenderIntervalCommand(); });
     on(ID_CONTROLS, [this] { ControlsCommand(); });
+    on(ID_RECORDS, [this] { RecordsCommand(); });
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& e) {
+            const auto* set = dynamic_cast<const CStageSetFlow*>(m_game.GetFlow());
+            e.Enable(m_bGameReady && set && set->m_pProject);
+        },
+        WxIdOf(ID_RECORDS));
     // F9 stays on the keys with nothing behind it.
     on(ID_NOTHING, [] {});
 
@@ -425,6 +437,10 @@ void CMainFrame::OnExitGame() {
 void CMainFrame::OnTick() {
     m_fps.CountTick(Host().GetTime());
     m_game.Tick();
+    if (m_bWatching) {
+        WatchTick();
+        return;
+    }
     // A replay played to its end hands the game back to the keyboard and the joystick.
     if (CGameInput* input = m_game.GetInput()) {
         auto* replay = dynamic_cast<CReplayPlayer*>(input->GetReplay());
@@ -607,6 +623,84 @@ void CMainFrame::ControlsCommand() {
     input->SetBindings(dialog.GetBindings());
     // Kept at once: a run that does not end cleanly keeps them too.
     WriteControlSettings(*m_pStore, input->GetBindings());
+}
+
+void CMainFrame::RecordsCommand() {
+    const auto* set = dynamic_cast<const CStageSetFlow*>(m_game.GetFlow());
+    if (!set || !set->m_pProject) return;
+    const std::string dir = AddTrailingBackslash(set->m_strRecordsDir);
+    const uint32_t crc = set->m_saveData.GetCrc();
+    auto runPath = [&](int stage, int speed) {
+        return dir + BestReplayFileName(crc, stage, speed);
+    };
+    CRecordsDialog dialog(
+        this, GetFileNamePart(set->m_strPath),
+        MakeRecordsRows(set->GetStageCount(), set->m_records, [&](int stage, int speed) {
+            return IsExistingFile(runPath(stage, speed));
+        }));
+    if (RunModal(dialog) != wxID_OK) return;
+    const RecordsRow* chosen = dialog.GetChosen();
+    if (!chosen || !chosen->hasRun) return;
+    // The set is opened afresh for the watch: copy what the flow going away still owns.
+    const std::string setPath = set->m_strPath;
+    WatchBestRun(setPath, runPath(chosen->stage, chosen->speed));
+}
+
+bool CMainFrame::WatchBestRun(const std::string& setPath, const std::string& replayPath) {
+    CGameInput* input = m_game.GetInput();
+    if (!input) return false;
+    CReplay run;
+    try {
+        run = ReadReplayFile(replayPath);
+        CheckReplayFitsStage(run, replayPath, setPath);
+        if (run.start.title) throw CReplayError(replayPath, 0, "a best run starts at its stage");
+    } catch (const CException& e) {
+        Host().MessageBox(e.GetErrorMessage(), kAppTitle, MessageIcon::Warning);
+        return false;
+    }
+    EndRecordingAndReplay();
+    input->SetReplay(std::make_unique<CReplayPlayer>(std::move(run)));
+    const CReplay& played = dynamic_cast<CReplayPlayer*>(input->GetReplay())->GetReplay();
+    try {
+        // A set that no longer loads is not installed: the game on screen goes on as it was.
+        ::OpenStageFile(m_game, setPath,
+                        StageStart::Watch(played.start.stageIndex, played.start.lives),
+                        [](const StageFileInfo& info) { return info.loaded; });
+    } catch (const CException& e) {
+        input->SetReplay(nullptr);
+        const std::string text = e.GetErrorMessage();
+        Host().MessageBox(text.empty() ? kNoErrorText : text, kAppTitle, MessageIcon::Warning);
+        return false;
+    }
+    const auto* set = dynamic_cast<const CStageSetFlow*>(m_game.GetFlow());
+    if (!set || !set->IsWatching()) {
+        input->SetReplay(nullptr);
+        return false;
+    }
+    m_bWatching = true;
+    m_watchKeys = CKeyTable::System().GetState();
+    GameTrace("watch: " + replayPath);
+    Resync();
+    return true;
+}
+
+void CMainFrame::WatchTick() {
+    auto* set = dynamic_cast<CStageSetFlow*>(m_game.GetFlow());
+    bool watching = set && set->IsWatching();
+    // Any key that goes down ends it.
+    const std::array<uint8_t, 256> keys = CKeyTable::System().GetState();
+    bool pressed = false;
+    for (size_t i = 0; i < keys.size(); ++i)
+        pressed = pressed || ((keys[i] & CKeyTable::kDown) && !(m_watchKeys[i] & CKeyTable::kDown));
+    m_watchKeys = keys;
+    if (watching && pressed) {
+        GameTrace("watch: a key was pressed");
+        set->StopWatching();
+        watching = false;
+    }
+    if (watching) return;
+    m_bWatching = false;
+    if (CGameInput* input = m_game.GetInput()) input->SetReplay(nullptr);
 }
 
 void CMainFrame::AboutCommand() {

@@ -137,6 +137,10 @@ void CGame::Init(IGameFrame* frame, CGameOptions options) {
 
 void CGame::Tick() {
     m_switcher.Step();
+    if (m_pPollLogScene && m_switcher.GetCurrent() == m_pPollLogScene) {
+        m_pollLog = CReplay{};
+        m_pPollLogScene = nullptr;
+    }
 }
 
 void CGame::Draw() {
@@ -165,8 +169,16 @@ void CGame::ErrorStop() {
         MakeRef<CMessageScene>(this, nullptr, kErrorStopText, kErrorStopDelay).Get());
 }
 
+void CGame::RestartPollLogAt(const CScene* scene) {
+    m_pollLog = CReplay{};
+    m_pPollLogScene = scene;
+    if (scene && m_switcher.GetCurrent() == scene) m_pPollLogScene = nullptr;
+}
+
 ButtonState CGame::ReadInput() {
-    return m_pInput ? m_pInput->ReadInput() : ButtonState{};
+    const ButtonState poll = m_pInput ? m_pInput->ReadInput() : ButtonState{};
+    m_pollLog.Add(poll);
+    return poll;
 }
 
 int CGame::MakeTextPattern(int size, const std::string& text, const std::string& face) {

@@ -12,6 +12,7 @@
 
 #include "audio/MusicState.h"
 #include "game/GameFlow.h"
+#include "input/ReplayFile.h"
 #include "scene/GameFrame.h"
 #include "scene/Scene.h"
 #include "scene/SceneServices.h"
@@ -102,6 +103,18 @@ public:
     // The text drawing's MakeTextPattern.
     int MakeTextPattern(int size, const std::string& text, const std::string& face) override;
 
+    // The game speed in percent: 100, or an assist speed the window runs the ticks slower at.
+    // The ticks themselves are the same at every speed; the flow marks runs made slower.
+    int GetGameSpeed() const { return m_nGameSpeed; }
+    void SetGameSpeed(int percent) { m_nGameSpeed = percent; }
+
+    // Every poll ReadInput returned since scene became current, as the polls of a replay: what
+    // the flow keeps of an attempt that may become a best run. Until then (a scene made pending
+    // takes over at the end of a tick) the polls of the scene it replaces still go in, and are
+    // dropped when it takes over.
+    void RestartPollLogAt(const CScene* scene);
+    const CReplay& GetPollLog() const { return m_pollLog; }
+
 private:
     IGameFrame* m_pFrame = nullptr;
     std::unique_ptr<CGameInput> m_pInput;
@@ -112,4 +125,7 @@ private:
     std::unique_ptr<CSoundBank> m_pSoundBank;
     std::unique_ptr<CGameFlow> m_pFlow;
     CMusicState m_music;  // type, track, playing, wave folder; the MIDI player is the bank's
+    int m_nGameSpeed = kFullGameSpeed;
+    CReplay m_pollLog;
+    const CScene* m_pPollLogScene = nullptr;  // compared only: the log restarts when it is current
 };
