@@ -124,6 +124,11 @@ void CMainFrame::BuildMenuBar() {
     settings->AppendCheckItem(WxIdOf(ID_SOUND_ENABLE), U8(Tr("Sound &Effects")));
     settings->Append(WxIdOf(ID_CONTROLS), U8(kControlsMenuLabel));
     settings->AppendSubMenu(details, U8(Tr("A&dvanced")));
+    auto* speed = new wxMenu;
+    for (int i = 0; i < static_cast<int>(std::size(kGameSpeeds)); ++i)
+        speed->AppendRadioItem(WxIdOf(ID_SPEED_100 + i),
+                               U8(FormatString("%d%% (&%d)", kGameSpeeds[i], i + 1)));
+    settings->AppendSubMenu(speed, U8(kGameSpeedMenuText));
     settings->AppendSubMenu(MakeLanguageMenu(), U8(kLanguageMenuLabel));
 
     auto* help = new wxMenu;
@@ -214,6 +219,11 @@ void CMainFrame::BindCommands() {
     on(ID_RENDER_INTERVAL, [this] { RenderIntervalCommand(); });
     on(ID_CONTROLS, [this] { ControlsCommand(); });
     on(ID_RECORDS, [this] { RecordsCommand(); });
+    for (int i = 0; i < static_cast<int>(std::size(kGameSpeeds)); ++i) {
+        const int percent = kGameSpeeds[i];
+        on(ID_SPEED_100 + i, [this, percent] { SetGameSpeed(percent); });
+        check(ID_SPEED_100 + i, [this, percent] { return m_game.GetGameSpeed() == percent; });
+    }
     Bind(
         wxEVT_UPDATE_UI,
         [this](wxUpdateUIEvent& e) {
@@ -332,7 +342,8 @@ void CMainFrame::StartRecordingOrReplay(const std::string& stageFile, ReplayStar
         try {
             CReplayRecorder::Attach(
                 *input, m_start.recordFile, stageFile,
-                startFromReplay ? std::optional<ReplayStart>(start) : std::nullopt);
+                startFromReplay ? std::optional<ReplayStart>(start) : std::nullopt,
+                m_game.GetGameSpeed());
             GameTrace("record: " + m_start.recordFile);
         } catch (const CException& e) {
             const std::string text = e.GetErrorMessage();
@@ -370,6 +381,7 @@ AppSettings CMainFrame::CurrentSettings() const {
     settings.joystickOn = IsJoystickEnabled();
     settings.windowScale = GetWindowScale();
     settings.fillPicture = GetPictureScaling() == PictureScaling::Fill;
+    settings.gameSpeed = m_game.GetGameSpeed();
     settings.language = m_strLanguageSetting;
     if (const CGameInput* input = m_game.GetInput()) settings.controls = input->GetBindings();
     return settings;
@@ -404,6 +416,14 @@ void CMainFrame::ApplySettings(const AppSettings& settings) {
         // Layouts for pads SDL does not know, kept beside the settings file.
         input->LoadPadMappings(GetUserConfigDirectory());
     }
+    SetGameSpeed(settings.gameSpeed);
+}
+
+void CMainFrame::SetGameSpeed(int percent) {
+    // The ticks stay the same; only the loop runs them slower, and the runs are marked.
+    m_game.SetGameSpeed(percent);
+    SetSpeedPercent(percent);
+    GameTrace(FormatString("speed: %d", percent));
 }
 
 bool CMainFrame::IsKeyboardEnabled() const {

@@ -81,6 +81,8 @@ public:
     // setPath that is only watched; any key, or the end of its attempt, goes to the title.
     bool WatchBestRun(const std::string& setPath, const std::string& replayPath);
     bool IsWatching() const { return m_bWatching; }
+    // The game speed in percent (kGameSpeeds): the loop's pace and the mark on the runs.
+    void SetGameSpeed(int percent);
 
     CGame& GetGame() { return m_game; }
     bool IsShowFps() const { return m_bShowFps; }
@@ -166,6 +168,8 @@ inline constexpr Tr kUnsupportedExtensionText = Tr("This kind of file is not sup
 inline constexpr Tr kNoErrorText = Tr("An error occurred.");
 // The language menu's label, the same in every language, so that it can be found in any.
 inline constexpr const char* kLanguageMenuLabel = "&Language / 言語";
+// The settings menu's submenu of game speeds.
+inline constexpr Tr kGameSpeedMenuText = Tr("&Game Speed");
 // The game menu's item for the records of the open stage set.
 inline constexpr Tr kRecordsMenuText = Tr("&Records...");
 // The open-file dialog's filter: stage sets and single stages.

@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "app/UiTrace.h"
 #include "base/Format.h"
 #include "base/Paths.h"
 #include "scene/GameTrace.h"
@@ -90,6 +91,7 @@ CRecordsDialog::CRecordsDialog(wxWindow* parent, const std::string& setName,
     OnSelect();
     m_pWatch->SetFocus();
     CentreOnParent();
+    TraceTextsWhenShown(this);
 }
 
 void CRecordsDialog::OnSelect() {

@@ -74,17 +74,29 @@ void ClearPlate(const PlexaView& v, int key) {
     }
 }
 
-// Draws text pattern number centred on (cx, top) of the view, and frees it.
-void StampText(const PlexaView& view, int number, int cx, int top) {
-    if (number < 0) return;
-    if (const PatternEntry* p = PatGetEntry(number)) {
+// Draws text at size centred on (cx, top) of the view, through a text pattern that is freed
+// again. A text wider than maxWidth (a longer word in another language) is drawn smaller, so
+// that it stays on the plate, and centred in the band its size would have taken.
+void StampText(ISceneServices* game, const PlexaView& view, int size, const std::string& text,
+               int maxWidth, int cx, int top) {
+    constexpr int kSmallestSize = 6;
+    int number = game->MakeTextPattern(size, text, kContinueFace);
+    const PatternEntry* p = number >= 0 ? PatGetEntry(number) : nullptr;
+    if (p && p->width > maxWidth && size > kSmallestSize) {
+        const int fitted = std::max(kSmallestSize, size * maxWidth / p->width);
+        PatFree(number);
+        number = game->MakeTextPattern(fitted, text, kContinueFace);
+        p = number >= 0 ? PatGetEntry(number) : nullptr;
+        top += (size - fitted) / 2;
+    }
+    if (p) {
         PatDrawParam param;
         param.pattern = number;
         param.x = cx - p->width / 2 + p->hotspotX;
         param.y = top + p->hotspotY;
         PatDrawView(view, param);
     }
-    PatFree(number);
+    if (number >= 0) PatFree(number);
 }
 
 }  // namespace
@@ -111,12 +123,10 @@ int MakeContinueItemPattern(ISceneServices* game, int stage) {
     ClearPlate(view, key);
     if (game) {
         // The word large in the upper part, the stage small under it, as start has them.
+        // Both keep to the middle two thirds of the plate, clear of its rounded ends.
         const int w = view.width, h = view.height;
-        StampText(view, game->MakeTextPattern(h * 26 / 58, kContinueWord, kContinueFace), w / 2,
-                  h * 2 / 58);
-        StampText(view,
-                  game->MakeTextPattern(h * 11 / 58, FormatString(kContinueStageText, stage + 1),
-                                        kContinueFace),
+        StampText(game, view, h * 26 / 58, kContinueWord, w * 2 / 3, w / 2, h * 2 / 58);
+        StampText(game, view, h * 11 / 58, FormatString(kContinueStageText, stage + 1), w * 2 / 3,
                   w / 2, h * 36 / 58);
     }
     PatUnlock(view, number);

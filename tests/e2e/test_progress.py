@@ -162,5 +162,60 @@ class RecordsAndWatching(Session):
         self.close_cleanly(game, window)
 
 
+class AssistSpeed(Session):
+
+    def test_a_run_recorded_at_70_percent_plays_back_alike_at_full_speed(self):
+        path = self.build_set("slow", [SELF_CLEARING, WAITING], lives=2)
+        with open(path, "rb") as f:
+            crc = "%08X" % zlib.crc32(f.read())
+        records = os.path.join(self.records_dir(), crc + ".records")
+        recording = os.path.join(self.tmp, "slow.qvr")
+
+        self.write_settings("[Settings]\nGameSpeed=70\n")
+        slow = self.start(path, "--record", recording, name="slow")
+        window = self.main_window(slow)
+        self.wait_line(slow, "speed: 70")
+        self.start_from_title(slow, window)
+        self.wait_line(slow, "scene: CPlayField")
+        self.tap(window, "Right", hold=0.3)
+        self.wait_line(slow, "event: EV_STAGE_CLEARED 0 0", timeout=20)
+        self.assertTrue(slow.wait_output("record: stage 0 clear "), slow.output())
+        time.sleep(0.2)  # the whole line
+        cleared = self.lines(slow, "record: stage 0 clear ")
+        self.assertEqual(len(cleared), 1, slow.output())
+        ticks = int(cleared[0].split()[4])
+        self.assertIn("stage 0 speed 70: clears 1 misses 0 best %d\n" % ticks, self.read(records))
+        self.assertNotIn("stage 0: ", self.read(records))
+        self.close_cleanly(slow, window)
+        self.assertIn("\nspeed: 70\n", self.read(recording))
+        self.assertEqual(self.setting("GameSpeed"), "70")
+        slow_run = os.path.join(self.records_dir(), crc + "-01-70.qvr")
+        self.assertIn("\nspeed: 70\n", self.read(slow_run))
+
+        # Played back at full speed, the same run clears in the same ticks.
+        self.write_settings("[Settings]\nGameSpeed=100\n")
+        full = self.start(path, "--replay", recording, name="full")
+        window = self.main_window(full)
+        self.wait_line(full, "speed: 100")
+        self.wait_line(full, "record: stage 0 clear %d ticks best" % ticks, timeout=30)
+        self.assertIn("stage 0: clears 1 misses 0 best %d\n" % ticks, self.read(records))
+        self.close_cleanly(full, window)
+        full_run = os.path.join(self.records_dir(), crc + "-01.qvr")
+        self.assertNotIn("speed:", self.read(full_run))
+        # Both best runs are the same polls, and so the same digests.
+        a = self.qvsim(path, "--replay", slow_run, "--digest-every", "20")
+        b = self.qvsim(path, "--replay", full_run, "--digest-every", "20")
+        self.assertEqual(a["speed"], 70)
+        self.assertEqual(b["speed"], 100)
+        self.assertTrue(a["digests"])
+        self.assertEqual(a["digests"], b["digests"])
+        self.assertEqual(a["finalDigest"], b["finalDigest"])
+        whole = self.qvsim(path, "--replay", recording)
+        self.assertEqual(whole["speed"], 70)
+        attempt = whole["attempts"][0]
+        self.assertEqual((attempt["outcome"], attempt["endTick"] - attempt["startTick"]),
+                         ("cleared", ticks))
+
+
 if __name__ == "__main__":
     e2e.main(sys.argv)
