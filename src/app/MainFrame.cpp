@@ -25,6 +25,7 @@
 #include "input/ReplayFile.h"
 #include "plexa/PatDraw.h"
 #include "plexa/Pattern.h"
+#include "scene/FlowEvents.h"
 #include "scene/GameFrame.h"
 #include "scene/GameTrace.h"
 #include "scene/PatternText.h"
@@ -275,6 +276,12 @@ void CMainFrame::OnInitGame() {
 
     m_game.Init(this);
     m_bGameReady = true;
+    if (m_start.tryRun)
+        m_game.SetEventFilter([](int event, int, int) {
+            if (event != EV_TITLE) return false;
+            Host().PostClose();
+            return true;
+        });
 
     SetTitle(kAppTitle);
     ApplySettings(ReadSettings(*m_pStore));
@@ -394,8 +401,9 @@ void CMainFrame::SetJoystickEnabled(bool on) {
 
 void CMainFrame::OnExitGame() {
     if (!m_bGameReady) return;
-    WriteSettings(*m_pStore, CurrentSettings());
+    if (!m_start.tryRun) WriteSettings(*m_pStore, CurrentSettings());
     m_game.GetSwitcher().SetNextScene(nullptr);
+    if (m_start.tryRun) return;
     std::vector<std::string> files;
     for (size_t i = 0; i < m_recentFiles.GetCount(); ++i)
         files.push_back(m_recentFiles.GetHistoryFile(i).utf8_string());
@@ -531,9 +539,12 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
         Hide();
         Host().Sleep(1000);
     }
-    // The notice stands on its own: the main window is hidden by now.
-    CNoticeDialog notice(nullptr, kNoticeAddress);
-    RunModal(notice);
-    Host().Sleep(1000);
+    // The notice stands on its own: the main window is hidden by now. A try goes straight
+    // back to the editor.
+    if (!m_start.tryRun) {
+        CNoticeDialog notice(nullptr, kNoticeAddress);
+        RunModal(notice);
+        Host().Sleep(1000);
+    }
     CPlexaFrame::OnClose(event);
 }
