@@ -1078,6 +1078,7 @@ void CEditorFrame::OnOpen() {
           "(*.qmp)|*.qmp|Stage sets (*.qvl)|*.qvl|Project files (*.qpr)|*.qpr|Stage texts "
           "(*.txt)|*.txt|All files|*"),
         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    EditorTrace("dialog " + Utf8(dialog.GetMessage()));
     if (dialog.ShowModal() != wxID_OK) return;
     m_app.OpenFile(Utf8(dialog.GetPath()), this);
 }
@@ -1100,6 +1101,7 @@ bool CEditorFrame::Save(bool choose) {
                                   "folder)|project.txt"),
                                 wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
             if (kind == DocumentKind::SetSource) dialog.SetFilterIndex(1);
+            EditorTrace("dialog " + Utf8(dialog.GetMessage()));
             if (dialog.ShowModal() != wxID_OK) return false;
             wxFileName name(dialog.GetPath());
             if (dialog.GetFilterIndex() == 0 && !name.HasExt()) name.SetExt("qvl");
@@ -1109,6 +1111,7 @@ bool CEditorFrame::Save(bool choose) {
             wxFileDialog dialog(this, _("Save the project file"), wxString(), wxString(),
                                 _("Project files (*.qpr)|*.qpr"),
                                 wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+            EditorTrace("dialog " + Utf8(dialog.GetMessage()));
             if (dialog.ShowModal() != wxID_OK) return false;
             wxFileName name(dialog.GetPath());
             if (!name.HasExt()) name.SetExt("qpr");
@@ -1118,6 +1121,7 @@ bool CEditorFrame::Save(bool choose) {
                                 _("Single stages (*.qmp)|*.qmp|Stage texts (*.txt)|*.txt"),
                                 wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
             if (kind == DocumentKind::StageText) dialog.SetFilterIndex(1);
+            EditorTrace("dialog " + Utf8(dialog.GetMessage()));
             if (dialog.ShowModal() != wxID_OK) return false;
             wxFileName name(dialog.GetPath());
             if (!name.HasExt()) name.SetExt(dialog.GetFilterIndex() == 0 ? "qmp" : "txt");
