@@ -28,6 +28,7 @@
 #include <wx/wrapsizer.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "EditorApp.h"
 #include "EditorTasks.h"
@@ -161,11 +162,14 @@ namespace {
 
 class CProveDialog : public wxDialog {
 public:
-    CProveDialog(wxWindow* parent, const ProofTarget& target, std::vector<int> stages)
+    // stageCount: the stages of the set (for "stage N of M").
+    CProveDialog(wxWindow* parent, const ProofTarget& target, std::vector<int> stages,
+                 int stageCount)
         : wxDialog(parent, wxID_ANY, _("Prove"), wxDefaultPosition, wxDefaultSize,
                    wxDEFAULT_DIALOG_STYLE),
           m_target(target),
           m_stages(std::move(stages)),
+          m_nStageCount(stageCount),
           m_timer(this) {
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         m_pWhat = new wxStaticText(this, wxID_ANY, wxString());
@@ -194,7 +198,7 @@ private:
         m_pWhat->SetLabel(m_target.isSet
                               ? wxString::Format(_("Looking for a replay that clears "
                                                    "stage %d of %d..."),
-                                                 stage + 1, static_cast<int>(m_stages.size()))
+                                                 stage + 1, m_nStageCount)
                               : _("Looking for a replay that clears the stage..."));
         EditorTrace(FormatString("proof: stage %d started", stage + 1));
         m_pJob = std::make_unique<CProofJob>(m_target.stageFile, stage);
@@ -237,7 +241,9 @@ private:
                 break;
         }
         if (outcome != CProofJob::Outcome::Written)
-            EditorTrace(FormatString("proof: stage %d failed", stage + 1));
+            EditorTrace(FormatString("proof: stage %d %s", stage + 1,
+                                     outcome == CProofJob::Outcome::Cancelled ? "cancelled"
+                                                                              : "failed"));
         results.push_back(line);
         m_pJob.reset();
         if (outcome == CProofJob::Outcome::Cancelled || ++m_next >= m_stages.size()) {
@@ -257,6 +263,7 @@ private:
 
     ProofTarget m_target;
     std::vector<int> m_stages;
+    int m_nStageCount;
     size_t m_next = 0;
     std::unique_ptr<CProofJob> m_pJob;
     wxTimer m_timer;
@@ -337,8 +344,18 @@ CEditorFrame::CEditorFrame(CEditorApp& app, std::unique_ptr<CEditDocument> docum
     split->SetMinimumPaneSize(200);
     split->SetSashGravity(1.0);
     split->SplitVertically(left, m_pNotebook, -kSidePanelWidth);
-    // The splitter has its size only once the window is laid out.
-    CallAfter([split] { split->SetSashPosition(split->GetClientSize().x - kSidePanelWidth); });
+    // The window is laid out in several passes, some of them tiny: until the user moves the
+    // sash, the side panel keeps its width at every real size.
+    auto moved = std::make_shared<bool>(false);
+    split->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, [moved](wxSplitterEvent& e) {
+        e.Skip();
+        *moved = true;
+    });
+    split->Bind(wxEVT_SIZE, [split, moved](wxSizeEvent& e) {
+        e.Skip();
+        if (*moved || e.GetSize().x < 2 * kSidePanelWidth) return;
+        split->CallAfter([split] { split->SetSashPosition(split->GetSize().x - kSidePanelWidth); });
+    });
 
     m_pPalette->onSelect = [this](int code) {
         m_pMap->SetTile(code);
@@ -1336,7 +1353,7 @@ void CEditorFrame::OnProve(bool all) {
         for (int i = 0; i < set->StageCount(); ++i) stages.push_back(i);
     else
         stages.push_back(Set() ? m_nStage : 0);
-    CProveDialog dialog(this, *target, stages);
+    CProveDialog dialog(this, *target, stages, Set() ? Set()->StageCount() : 1);
     dialog.ShowModal();
     wxString summary;
     for (const wxString& line : dialog.results) summary += line + "\n";
