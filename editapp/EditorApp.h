@@ -46,6 +46,11 @@ public:
     CEditorFrame* NewWindow(std::unique_ptr<CEditDocument> document);
     void FrameGone(CEditorFrame* frame);
 
+    // Tries running in any window, and whether a proof is being made: a try is looked at
+    // afterwards with a full run of the game, which must not meet a search on its thread.
+    int triesRunning = 0;
+    bool proving = false;
+
 private:
     CEditorHost m_host;
     std::unique_ptr<CStageRenderer> m_pRenderer;

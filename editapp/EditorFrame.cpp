@@ -195,11 +195,10 @@ public:
 private:
     void StartNext() {
         const int stage = m_stages[m_next];
-        m_pWhat->SetLabel(m_target.isSet
-                              ? wxString::Format(_("Looking for a replay that clears "
-                                                   "stage %d of %d..."),
-                                                 stage + 1, m_nStageCount)
-                              : _("Looking for a replay that clears the stage..."));
+        m_pWhat->SetLabel(m_target.isSet ? wxString::Format(_("Looking for a replay that clears "
+                                                              "stage %d of %d..."),
+                                                            stage + 1, m_nStageCount)
+                                         : _("Looking for a replay that clears the stage..."));
         EditorTrace(FormatString("proof: stage %d started", stage + 1));
         m_pJob = std::make_unique<CProofJob>(m_target.stageFile, stage);
         m_pJob->Start();
@@ -241,9 +240,9 @@ private:
                 break;
         }
         if (outcome != CProofJob::Outcome::Written)
-            EditorTrace(FormatString("proof: stage %d %s", stage + 1,
-                                     outcome == CProofJob::Outcome::Cancelled ? "cancelled"
-                                                                              : "failed"));
+            EditorTrace(
+                FormatString("proof: stage %d %s", stage + 1,
+                             outcome == CProofJob::Outcome::Cancelled ? "cancelled" : "failed"));
         results.push_back(line);
         m_pJob.reset();
         if (outcome == CProofJob::Outcome::Cancelled || ++m_next >= m_stages.size()) {
@@ -397,7 +396,11 @@ CEditorFrame::CEditorFrame(CEditorApp& app, std::unique_ptr<CEditDocument> docum
 }
 
 CEditorFrame::~CEditorFrame() {
-    if (m_pTry) m_pTry->Forget();
+    if (m_pTry) {
+        // The game goes on on its own; nobody looks at its try.
+        m_pTry->Forget();
+        --m_app.triesRunning;
+    }
     if (m_pDocument) m_pDocument->History().SetOnChange({});
     m_app.FrameGone(this);
 }
@@ -1281,6 +1284,7 @@ void CEditorFrame::OnTry() {
         ShowStatus(_("The stage is being tried already: close the game's window first."));
         return;
     }
+    if (m_app.proving) return;
     ApplyStageProperties();
     ++m_nTries;
     m_tryStage = m_app.TempPath() + FormatString("try-%d.qmp", m_nTries);
@@ -1303,6 +1307,7 @@ void CEditorFrame::OnTry() {
         return;
     }
     m_pTry = process;
+    ++m_app.triesRunning;
     EditorTrace(FormatString("try started %ld", pid));
     ShowStatus(
         _("Trying the stage in the game: close its window (or choose the title or quit "
@@ -1311,6 +1316,7 @@ void CEditorFrame::OnTry() {
 
 void CEditorFrame::TryEnded(int exitCode) {
     m_pTry = nullptr;
+    --m_app.triesRunning;
     const TryOutcome outcome = ReviewTry(m_tryStage, m_tryRecord);
     wxString text;
     if (!outcome.error.empty())
@@ -1333,6 +1339,10 @@ void CEditorFrame::TryEnded(int exitCode) {
 
 void CEditorFrame::OnProve(bool all) {
     if (!m_pMap->HasStage()) return;
+    if (m_app.triesRunning > 0) {
+        ShowStatus(_("A stage is being tried: close the game's window before proving."));
+        return;
+    }
     ApplyStageProperties();
     // The replay is bound to the file's bytes: prove what is on disk.
     if (m_pDocument->IsModified() || m_pDocument->Path().empty()) {
@@ -1354,7 +1364,9 @@ void CEditorFrame::OnProve(bool all) {
     else
         stages.push_back(Set() ? m_nStage : 0);
     CProveDialog dialog(this, *target, stages, Set() ? Set()->StageCount() : 1);
+    m_app.proving = true;
     dialog.ShowModal();
+    m_app.proving = false;
     wxString summary;
     for (const wxString& line : dialog.results) summary += line + "\n";
     ShowStatus(dialog.results.empty() ? wxString() : dialog.results.back());

@@ -9,6 +9,8 @@
 #include "base/Host.h"
 #include "base/Paths.h"
 #include "input/ReplayFile.h"
+#include "plexa/Pattern.h"
+#include "scene/GameFrame.h"
 
 namespace {
 
@@ -29,11 +31,15 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::
 }
 
 // The headless runs install a host of their own and leave the default one behind: the
-// program's host is put back afterwards.
+// program's host is put back afterwards. They also leave the stage's caption behind as a text
+// pattern, which goes too: a later search on another thread would free it itself.
 class CKeepHost {
 public:
     CKeepHost() : m_host(&Host()) {}
-    ~CKeepHost() { SetHost(m_host); }
+    ~CKeepHost() {
+        SetHost(m_host);
+        PatFreeAll(kFirstTextPattern);
+    }
 
 private:
     IHost* m_host;

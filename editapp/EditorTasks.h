@@ -40,7 +40,8 @@ std::optional<ProofTarget> ProofTargetFor(CEditDocument& document, const std::st
 // A search for a replay clearing one stage, on a thread of its own. The main thread asks how
 // far it has got and may cancel it; once it is done, Finish (on the main thread, which owns
 // the display, the host and the environment) checks the replay with a full run of the game and
-// writes it.
+// writes it. No full run (Finish, ReviewTry) may happen while a search runs: both touch the
+// process's pattern table.
 class CProofJob {
 public:
     CProofJob(std::string stageFile, int stageIndex, int effort = 4);
