@@ -126,12 +126,23 @@ class Editor(e2e.Session):
                                     (13, 8): BLOCK_B, (14, 8): 1}.items():
             self.assertEqual(grid[row * width + column], code, (column, row))
 
-        # F5: the game plays the stage beside the editor; shots lift the ball into the gold.
+        # The game itself is open, at its title.
+        program = e2e.PROGRAM
+        e2e.PROGRAM = os.path.join(os.path.dirname(program), "quillorvane")
+        try:
+            open_game = self.start(name="game")
+        finally:
+            e2e.PROGRAM = program
+        self.assertTrue(open_game.wait_output("scene: CTitleScene"), open_game.output())
+
+        # F5: the game plays the stage beside the editor, and beside the open game; shots lift
+        # the ball into the gold.
         self.focus(window[0])
         self.run_x("xdotool", "key", "F5")
         self.assertTrue(editor.wait_output("editor: try started"), editor.output())
         self.assertTrue(editor.wait_output("scene: CPlayField"), editor.output())
-        game = self.wait_named(e2e.TITLE)
+        pid = int(re.search(r"editor: try started (\d+)", editor.output()).group(1))
+        game = self.wait_named(e2e.TITLE, pid=pid)
         self.screenshot("editor-try")
         for _ in range(25):
             self.tap(game, "Return")
@@ -147,8 +158,9 @@ class Editor(e2e.Session):
         self.keys_held(game, "Right", "Right")
         self.tap(game, "Return")
         self.assertTrue(editor.wait_output("editor: try ended cleared"), editor.output())
-        self.assertEqual(self.search(e2e.TITLE), [])
+        self.assertEqual(self.search(e2e.TITLE, pid=pid), [])
         self.assertTrue(editor.running())
+        self.assertTrue(open_game.running())
 
         # F6: the search finds a replay, checks it and keeps it beside the stage.
         self.focus(window[0])
@@ -167,10 +179,10 @@ class Editor(e2e.Session):
         self.run_x("xdotool", "key", "ctrl+q")
         self.assertEqual(editor.wait_exit(), 0, editor.output())
 
-    def wait_named(self, name, timeout=20):
+    def wait_named(self, name, timeout=20, pid=None):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            found = self.search(name)
+            found = self.search(name, pid=pid)
             if found:
                 return found[0]
             time.sleep(0.2)
