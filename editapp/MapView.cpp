@@ -317,8 +317,13 @@ void CMapView::OnMouse(wxMouseEvent& event) {
     if (event.LeftUp()) {
         if (HasCapture()) ReleaseMouse();
         if (m_editor->InStroke()) {
+            // The toolkit may fold the last moves into the release: the stroke ends where
+            // the button came up.
+            m_editor->StrokeTo(dragColumn, dragRow);
             m_editor->EndStroke();
         } else if (m_dragging) {
+            m_nowColumn = std::clamp(dragColumn, 0, m_editor->Width() - 1);
+            m_nowRow = std::clamp(dragRow, 0, m_editor->Height() - 1);
             m_dragging = false;
             const CellRect rect =
                 CellRect::Spanning(m_dragColumn, m_dragRow, m_nowColumn, m_nowRow);
