@@ -1,5 +1,6 @@
 #include "EditorApp.h"
 
+#include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
@@ -87,7 +88,11 @@ std::string CEditorApp::GamePath() const {
     return GetModuleDirectory() + "quillorvane";
 }
 
-CEditorFrame* CEditorApp::OpenFile(const std::string& path, CEditorFrame* reuse) {
+CEditorFrame* CEditorApp::OpenFile(const std::string& given, CEditorFrame* reuse) {
+    // Kept absolute: a project's base folder is compared with the folder it is saved into.
+    wxFileName name(wxString::FromUTF8(given));
+    name.MakeAbsolute();
+    const std::string path = name.GetFullPath().utf8_string();
     std::string error;
     std::unique_ptr<CEditDocument> document = OpenDocument(path, &error);
     if (!document) {
