@@ -30,6 +30,7 @@
 #include "input/ReplayFile.h"
 #include "plexa/PatDraw.h"
 #include "plexa/Pattern.h"
+#include "scene/FlowEvents.h"
 #include "scene/GameFrame.h"
 #include "scene/GameTrace.h"
 #include "scene/PatternText.h"
@@ -309,6 +310,12 @@ void CMainFrame::OnInitGame() {
 
     m_game.Init(this);
     m_bGameReady = true;
+    if (m_start.tryRun)
+        m_game.SetEventFilter([](int event, int, int) {
+            if (event != EV_TITLE) return false;
+            Host().PostClose();
+            return true;
+        });
 
     SetTitle(kAppTitle);
     ApplySettings(ReadSettings(*m_pStore));
@@ -446,8 +453,9 @@ void CMainFrame::SetJoystickEnabled(bool on) {
 
 void CMainFrame::OnExitGame() {
     if (!m_bGameReady) return;
-    WriteSettings(*m_pStore, CurrentSettings());
+    if (!m_start.tryRun) WriteSettings(*m_pStore, CurrentSettings());
     m_game.GetSwitcher().SetNextScene(nullptr);
+    if (m_start.tryRun) return;
     std::vector<std::string> files;
     for (size_t i = 0; i < m_recentFiles.GetCount(); ++i)
         files.push_back(m_recentFiles.GetHistoryFile(i).utf8_string());
@@ -641,8 +649,8 @@ void CMainFrame::ControlsCommand() {
     CControlsDialog dialog(this, input->GetBindings(), input);
     if (RunModal(dialog) != wxID_OK) return;
     input->SetBindings(dialog.GetBindings());
-    // Kept at once: a run that does not end cleanly keeps them too.
-    WriteControlSettings(*m_pStore, input->GetBindings());
+    // Kept at once: a run that does not end cleanly keeps them too. A try keeps no settings.
+    if (!m_start.tryRun) WriteControlSettings(*m_pStore, input->GetBindings());
 }
 
 void CMainFrame::RecordsCommand() {
@@ -740,20 +748,22 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
         Host().Sleep(1000);
     }
     // The notice stands on its own: the main window is hidden by now. Without a home page of
-    // the project it points to the manual.
-    const std::string homePage = HomePageAddress();
-    const bool hasHomePage = !homePage.empty();
-    const std::string address = hasHomePage ? homePage : ManualAddress();
-    GameTrace("notice: " + address);
-    CNoticeDialog notice(nullptr, address, hasHomePage,
-                         [this, hasHomePage, address](wxWindow* over) {
-                             if (hasHomePage)
-                                 ShowWebAddress(address, over);
-                             else
-                                 ShowManual(over);
-                         });
-    RunModal(notice);
-    Host().Sleep(1000);
+    // the project it points to the manual. A try goes straight back to the editor.
+    if (!m_start.tryRun) {
+        const std::string homePage = HomePageAddress();
+        const bool hasHomePage = !homePage.empty();
+        const std::string address = hasHomePage ? homePage : ManualAddress();
+        GameTrace("notice: " + address);
+        CNoticeDialog notice(nullptr, address, hasHomePage,
+                             [this, hasHomePage, address](wxWindow* over) {
+                                 if (hasHomePage)
+                                     ShowWebAddress(address, over);
+                                 else
+                                     ShowManual(over);
+                             });
+        RunModal(notice);
+        Host().Sleep(1000);
+    }
     CPlexaFrame::OnClose(event);
 }
 

@@ -25,6 +25,11 @@ struct CStartOptions {
     std::string recordFile;  // write the run's input here
     std::string replayFile;  // read the run's input from here
     bool askRenderInterval = false;
+    // A stage tried from the stage editor, which waits for this process to end: no lock
+    // against a second copy (it writes nothing a running game also writes: the settings
+    // and the recent-file list are read but never stored, and a single stage keeps no saved
+    // progress), no notice on closing, and the pause menu's title ends the run like its quit.
+    bool tryRun = false;
 };
 
 class CMainFrame : public CPlexaFrame, public IGameFrame {

@@ -149,6 +149,7 @@ void CGame::Draw() {
 
 void CGame::PostEvent(int event, int a, int b) {
     TraceEvent(event, a, b);
+    if (m_eventFilter && m_eventFilter(event, a, b)) return;
     if (!m_pFlow) return;
     try {
         m_pFlow->OnEvent(event, a, b);

@@ -7,6 +7,7 @@
 // backend stands in for), so nothing here knows the window toolkit. Scenes see the game through
 // ISceneServices.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -66,6 +67,12 @@ public:
     // Hands the event to the installed flow controller, if any. A CException escaping it is
     // shown with its own message and ends in the error stop; the event is lost.
     void PostEvent(int event, int a = 0, int b = 0) override;
+    // Sees every posted event (after the trace) before the flow controller; an event it returns
+    // true for goes no further. A stage tried from the stage editor uses it to end the run
+    // where a player would leave the stage for the title. Empty: every event goes on.
+    void SetEventFilter(std::function<bool(int event, int a, int b)> filter) {
+        m_eventFilter = std::move(filter);
+    }
     // Destroys the installed controller, if any, and installs flow (may be null).
     void SetFlow(std::unique_ptr<CGameFlow> flow);
     CGameFlow* GetFlow() const { return m_pFlow.get(); }
@@ -124,6 +131,7 @@ private:
     bool m_bSoundOn = true;
     std::unique_ptr<CSoundBank> m_pSoundBank;
     std::unique_ptr<CGameFlow> m_pFlow;
+    std::function<bool(int, int, int)> m_eventFilter;
     CMusicState m_music;  // type, track, playing, wave folder; the MIDI player is the bank's
     int m_nGameSpeed = kFullGameSpeed;
     CReplay m_pollLog;
