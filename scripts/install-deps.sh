@@ -28,8 +28,10 @@ PACKAGES=(
   xvfb xdotool imagemagick x11-utils python3 libx11-dev openbox
   # the start-up benchmarks' X probes (bench/startup)
   libxdamage-dev libxfixes-dev
-  # installing on a desktop: the desktop entry, metainfo and manual checkers
-  desktop-file-utils appstream tidy
+  # installing on a desktop: the desktop entry, metainfo and manual checkers, the stage files'
+  # types (update-mime-database, and gio to ask which program opens them), and the Debian
+  # package (CPack's DEB generator runs dpkg-shlibdeps from dpkg-dev)
+  desktop-file-utils appstream tidy shared-mime-info libglib2.0-bin dpkg-dev
   # languages: the catalog tools, the toolkit's own catalogs, and the locales the e2e tests
   # run under (GTK's own labels follow only a locale that exists)
   gettext wx3.2-i18n locales

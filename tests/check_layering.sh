@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the layering of the source tree (ROOT is the repository's root):
 #
-# - Platform headers stay where they belong: wx only in src/app/ (and bench/app/, which times
-#   the window, and bench/startup/, whose bare frame is the start-up peer); SDL only in
+# - Platform headers stay where they belong: wx only in src/app/ and editapp/ (the stage
+#   editor's window; and bench/app/, which times the window, and bench/startup/, whose bare
+#   frame is the start-up peer); SDL only in
 #   src/audio/ and src/input/ (and bench/plexa/, whose peer uses it);
 #   fluidsynth only in src/audio/; Pango, Cairo and fontconfig only in src/text/, src/app/ (it
 #   presents through Cairo) and tools/ (the asset build renders with them).
@@ -10,6 +11,7 @@
 #   a quoted include of "x/..." where src/x/ exists is an edge to src/x/, and a bare include
 #   ("DarFile.h") that is not the folder's own file is an edge to the tools/ or bench/ folder
 #   that holds it. Any cycle fails, and so does a src/ folder that reaches tools/ or bench/.
+#   editapp/, the stage editor, is one node above them all: nothing may include its files.
 set -u
 root=${1:?usage: check_layering.sh ROOT}
 exec python3 - "$root" <<'EOF'
@@ -27,6 +29,9 @@ def folders(top):
     return sorted(d for d in os.listdir(base) if os.path.isdir(os.path.join(base, d)))
 
 nodes = {f'{top}/{d}' for top in ('src', 'tools', 'bench') for d in folders(top)}
+# The stage editor's program: one folder at the top, above everything else.
+if os.path.isdir(os.path.join(root, 'editapp')):
+    nodes.add('editapp')
 src_folders = {d for d in folders('src')}
 # Bare names of the tools' and benchmarks' own headers, for includes through their folders.
 owners = {}
@@ -38,7 +43,7 @@ for node in sorted(nodes):
             owners.setdefault(f, set()).add(node)
 
 platform = [
-    ('wxWidgets', re.compile(r'^wx/'), {'src/app', 'bench/app', 'bench/startup'}),
+    ('wxWidgets', re.compile(r'^wx/'), {'src/app', 'editapp', 'bench/app', 'bench/startup'}),
     ('SDL', re.compile(r'^(SDL|SDL2/)'), {'src/audio', 'src/input', 'bench/plexa'}),
     ('fluidsynth', re.compile(r'^fluidsynth'), {'src/audio'}),
     ('Pango/Cairo', re.compile(r'^(pango|cairo|fontconfig|librsvg)'),
@@ -75,10 +80,11 @@ for node in sorted(nodes):
                         edges[node].setdefault(target, where)
 
 for node in sorted(nodes):
-    if node.startswith('src/'):
-        for target, where in sorted(edges[node].items()):
-            if not target.startswith('src/'):
-                failures.append(f'{node}/ reaches {target}/, which sits above src/: {where}')
+    for target, where in sorted(edges[node].items()):
+        if node.startswith('src/') and not target.startswith('src/'):
+            failures.append(f'{node}/ reaches {target}/, which sits above src/: {where}')
+        elif target == 'editapp':
+            failures.append(f'{node}/ reaches editapp/, the stage editor: {where}')
 
 # Cycles: the strongly connected components with more than one folder (Tarjan).
 index, low, stack, on_stack, components = {}, {}, [], set(), []

@@ -56,6 +56,9 @@ AppSettings ReadSettings(ISettingsStore& store) {
     const int scale = store.ReadInt(S, "WindowScale", 1);
     settings.windowScale = scale >= 1 && scale <= 4 ? scale : 1;
     settings.fillPicture = store.ReadInt(S, "PictureScaling", 0) == 1;
+    const int speed = store.ReadInt(S, "GameSpeed", 100);
+    for (int offered : kGameSpeeds)
+        if (speed == offered) settings.gameSpeed = speed;
     settings.language = ReadLanguageSetting(store);
 
     // A key left empty means the same as a key that is not there: that button's default.
@@ -79,6 +82,7 @@ void WriteSettings(ISettingsStore& store, const AppSettings& settings) {
     store.WriteInt(S, "JoyEnable", settings.joystickOn ? 1 : 0);
     store.WriteInt(S, "WindowScale", settings.windowScale);
     store.WriteInt(S, "PictureScaling", settings.fillPicture ? 1 : 0);
+    store.WriteInt(S, "GameSpeed", settings.gameSpeed);
     if (settings.language.empty())
         store.DeleteEntry(S, "Language");
     else

@@ -29,6 +29,8 @@ inline constexpr const char* kSettingsSection = "Settings";
 inline constexpr const char* kRecentFileSection = "Recent File List";
 // The keys and pad inputs of the game's four buttons (InputBindings.h tells its keys).
 inline constexpr const char* kControlsSection = "Controls";
+// The game speeds the settings menu offers, in percent.
+inline constexpr int kGameSpeeds[] = {100, 90, 80, 70};
 
 // The settings kept between runs, as the game takes them. A first start finds these defaults.
 struct AppSettings {
@@ -52,6 +54,8 @@ struct AppSettings {
     // "PictureScaling": 0 enlarges the picture by whole factors only, 1 lets it fill the
     // window's height or width.
     bool fillPicture = false;
+    // "GameSpeed": the game speed in percent, 100 or an assist speed (kGameSpeeds).
+    int gameSpeed = 100;
     // "Language": "en" or "ja" as chosen in the menu, used from the next start; empty for the
     // desktop's language.
     std::string language = {};
@@ -63,9 +67,9 @@ struct AppSettings {
 
 // Reads the section "Settings": "Fullscreen", "SoundEnable", "BGMType", "WaveBGMVer" (with
 // "WaveBGMDir" and "WaveBGMInstallNow"), "ShowFPS", "DontUseVRAM", "KeyEnable", "JoyEnable",
-// "WindowScale" and "PictureScaling" (values out of range read as the defaults), then the
-// section "Controls" (names that cannot be used are skipped, and a list left with nothing
-// usable reads as that button's default; see InputBindings.h). The wave keys
+// "WindowScale", "PictureScaling" and "GameSpeed" (values out of range read as the defaults),
+// then the section "Controls" (names that cannot be used are skipped, and a list left with
+// nothing usable reads as that button's default; see InputBindings.h). The wave keys
 // count only with "WaveBGMVer" 2 and a "WaveBGMDir" that names an existing folder; a
 // "WaveBGMInstallNow" taken then switches to wave music once and is written back as 0 (and flushed)
 // at once.

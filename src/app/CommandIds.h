@@ -28,6 +28,10 @@ enum Command : int {
     ID_LANGUAGE_DESKTOP = 32820,
     ID_LANGUAGE_EN = 32821,
     ID_LANGUAGE_JA = 32822,
+    ID_RECORDS = 32850,  // the records of the open stage set
+    // The game speed: 100 %, then the assist speeds 90, 80 and 70 %.
+    ID_SPEED_100 = 32860,
+    ID_SPEED_70 = 32863,
     ID_FILE_MRU_FILE1 = 57616,
     ID_FILE_MRU_LAST = 57621,
     ID_APP_ABOUT = 57664,

@@ -33,6 +33,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             result.showVersion = true;
         } else if (a == "--render-interval-dialog") {
             result.askRenderInterval = true;
+        } else if (a == "--try") {
+            result.tryRun = true;
         } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
             if (result.unknownOption.empty()) result.unknownOption = a;
         } else if (!haveFile) {

@@ -23,6 +23,8 @@ struct CommandLine {
     std::string replayFile;  // --replay FILE: the run's input is read from FILE
     // --render-interval-dialog: ask for the rendering interval once the game has started.
     bool askRenderInterval = false;
+    // --try: a stage tried from the stage editor (see CStartOptions::tryRun).
+    bool tryRun = false;
 };
 // Options start with "--" (and "-h"); "--record" and "--replay" take the next argument (or
 // "--record=FILE"). The first other argument is the stage file; any further one is kept as

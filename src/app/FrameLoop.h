@@ -24,6 +24,13 @@ public:
     int GetTickPeriod() const { return m_nTickPeriod; }
     void SetTickPeriod(int milliseconds) { m_nTickPeriod = milliseconds; }
 
+    // The game speed in percent (1 to 100). At 100 the loop runs its ticks on the period in
+    // milliseconds; below, the period is stretched to period x 100 / speed and kept in
+    // microseconds, since it is no longer a whole number of milliseconds (10 ms at 70 % is
+    // 14285.7 us). A change restarts the timing as a resync does.
+    int GetSpeedPercent() const { return m_nSpeed; }
+    void SetSpeedPercent(int percent);
+
     bool IsAppActive() const { return m_bActive; }
     void SetAppActive(bool active) { m_bActive = active; }
 
@@ -33,6 +40,9 @@ public:
 
     // Consecutive passes that hit the catch-up limit.
     int GetLateCount() const { return m_nLateCount; }
+    // Passes that came after their deadline by a tick or more and ran catch-up ticks, since the
+    // loop was made: how often the machine could not keep up.
+    int64_t GetCatchUpPasses() const { return m_nCatchUpPasses; }
     uint32_t GetNextDeadline() const { return m_nNextDeadline; }
 
     // The window is fitted to the display size at the start of the next pass.
@@ -48,6 +58,11 @@ protected:
     virtual void PresentToWindow() {}
 
 private:
+    // The pass at a speed below 100: the same steps on the microsecond clock.
+    int RunSlowerPass();
+    // Moves the microsecond deadline on by ticks periods.
+    void AdvanceDeadline(uint64_t ticks);
+
     bool m_bResizePending = false;
     uint32_t m_nNextDeadline = 0;
     bool m_bResync = true;
@@ -55,6 +70,11 @@ private:
     bool m_bActive = true;
     int m_nRenderInterval = 1;
     int m_nLateCount = 0;
+    int m_nSpeed = 100;
+    uint64_t m_nDeadlineMicros = 0;
+    // The deadline's fraction of a microsecond, in 1/speed microseconds.
+    uint64_t m_nDeadlineRest = 0;
+    int64_t m_nCatchUpPasses = 0;
 };
 
 // Frames and ticks counted over one-second windows of the clock, for the FPS display.

@@ -70,16 +70,20 @@ bool CGameApp::OnInit() {
 
     // A second copy would share the settings and the saves with the first: refuse it before
     // any window exists. The lock lives in the runtime folder, so runs with folders of their
-    // own (tests) do not see each other.
-    const std::string lockDir = GetRuntimeDirectory();
-    EnsureDirectory(lockDir);
-    m_pInstanceChecker = std::make_unique<wxSingleInstanceChecker>();
-    if (!m_pInstanceChecker->Create(kInstanceName, wxString::FromUTF8(lockDir)) ||
-        m_pInstanceChecker->IsAnotherRunning()) {
-        // The lock belongs to the copy that is running: ours must not remove it.
-        m_pInstanceChecker.reset();
-        m_host.MessageBox(Tr("Quillorvane is already running."), kAppTitle, MessageIcon::Warning);
-        return false;
+    // own (tests) do not see each other. A try from the stage editor shares neither, so it
+    // takes no lock at all.
+    if (!m_start.tryRun) {
+        const std::string lockDir = GetRuntimeDirectory();
+        EnsureDirectory(lockDir);
+        m_pInstanceChecker = std::make_unique<wxSingleInstanceChecker>();
+        if (!m_pInstanceChecker->Create(kInstanceName, wxString::FromUTF8(lockDir)) ||
+            m_pInstanceChecker->IsAnotherRunning()) {
+            // The lock belongs to the copy that is running: ours must not remove it.
+            m_pInstanceChecker.reset();
+            m_host.MessageBox(Tr("Quillorvane is already running."), kAppTitle,
+                              MessageIcon::Warning);
+            return false;
+        }
     }
 
     // The sound device, the effects' decoding, the soundfont and the fonts each take a while
@@ -94,7 +98,7 @@ bool CGameApp::OnInit() {
         std::make_unique<CWxSettingsStore>(GetSettingsFilePath(), [this](const std::string& text) {
             m_host.MessageBox(text, kAppTitle, MessageIcon::Warning);
         });
-    WriteProgramFolder(*m_pSettings, GetModuleDirectory());
+    if (!m_start.tryRun) WriteProgramFolder(*m_pSettings, GetModuleDirectory());
     // A language chosen in the menu goes before the desktop's. The settings can be read only
     // now, after the guard: what was said before this came in the desktop's language.
     if (const std::optional<UiLanguage> chosen =

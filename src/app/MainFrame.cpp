@@ -16,6 +16,7 @@
 #include "app/ControlsDialog.h"
 #include "app/Dialogs.h"
 #include "app/GameApp.h"
+#include "app/RecordsDialog.h"
 #include "audio/SoundBackend.h"
 #include "base/Exceptions.h"
 #include "base/Format.h"
@@ -23,11 +24,13 @@
 #include "base/Paths.h"
 #include "base/Translate.h"
 #include "game/StageFile.h"
+#include "game/StageFlow.h"
 #include "input/GameInput.h"
 #include "input/KeyTable.h"
 #include "input/ReplayFile.h"
 #include "plexa/PatDraw.h"
 #include "plexa/Pattern.h"
+#include "scene/FlowEvents.h"
 #include "scene/GameFrame.h"
 #include "scene/GameTrace.h"
 #include "scene/PatternText.h"
@@ -88,6 +91,8 @@ void CMainFrame::BuildMenuBar() {
     game->Append(WxIdOf(ID_OPEN_STAGE_FILE), U8(Tr("&Open Stage File...\tF5")));
     game->AppendSeparator();
     game->AppendSeparator();
+    game->Append(WxIdOf(ID_RECORDS), U8(kRecordsMenuText));
+    game->AppendSeparator();
     game->Append(WxIdOf(ID_APP_EXIT), U8(Tr("E&xit\tAlt+F4")));
     m_pGameMenu = game;
 
@@ -120,6 +125,11 @@ void CMainFrame::BuildMenuBar() {
     settings->AppendCheckItem(WxIdOf(ID_SOUND_ENABLE), U8(Tr("Sound &Effects")));
     settings->Append(WxIdOf(ID_CONTROLS), U8(kControlsMenuLabel));
     settings->AppendSubMenu(details, U8(Tr("A&dvanced")));
+    auto* speed = new wxMenu;
+    for (int i = 0; i < static_cast<int>(std::size(kGameSpeeds)); ++i)
+        speed->AppendRadioItem(WxIdOf(ID_SPEED_100 + i),
+                               U8(FormatString("%d%% (&%d)", kGameSpeeds[i], i + 1)));
+    settings->AppendSubMenu(speed, U8(kGameSpeedMenuText));
     settings->AppendSubMenu(MakeLanguageMenu(), U8(kLanguageMenuLabel));
 
     auto* help = new wxMenu;
@@ -209,6 +219,19 @@ void CMainFrame::BindCommands() {
     on(ID_HELP, [this] { ManualCommand(); });
     on(ID_RENDER_INTERVAL, [this] { RenderIntervalCommand(); });
     on(ID_CONTROLS, [this] { ControlsCommand(); });
+    on(ID_RECORDS, [this] { RecordsCommand(); });
+    for (int i = 0; i < static_cast<int>(std::size(kGameSpeeds)); ++i) {
+        const int percent = kGameSpeeds[i];
+        on(ID_SPEED_100 + i, [this, percent] { SetGameSpeed(percent); });
+        check(ID_SPEED_100 + i, [this, percent] { return m_game.GetGameSpeed() == percent; });
+    }
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& e) {
+            const auto* set = dynamic_cast<const CStageSetFlow*>(m_game.GetFlow());
+            e.Enable(m_bGameReady && set && set->m_pProject);
+        },
+        WxIdOf(ID_RECORDS));
     // F9 stays on the keys with nothing behind it.
     on(ID_NOTHING, [] {});
 
@@ -284,6 +307,12 @@ void CMainFrame::OnInitGame() {
 
     m_game.Init(this);
     m_bGameReady = true;
+    if (m_start.tryRun)
+        m_game.SetEventFilter([](int event, int, int) {
+            if (event != EV_TITLE) return false;
+            Host().PostClose();
+            return true;
+        });
 
     SetTitle(kAppTitle);
     ApplySettings(ReadSettings(*m_pStore));
@@ -317,7 +346,8 @@ void CMainFrame::StartRecordingOrReplay(const std::string& stageFile, ReplayStar
         try {
             CReplayRecorder::Attach(
                 *input, m_start.recordFile, stageFile,
-                startFromReplay ? std::optional<ReplayStart>(start) : std::nullopt);
+                startFromReplay ? std::optional<ReplayStart>(start) : std::nullopt,
+                m_game.GetGameSpeed());
             GameTrace("record: " + m_start.recordFile);
         } catch (const CException& e) {
             const std::string text = e.GetErrorMessage();
@@ -362,6 +392,7 @@ AppSettings CMainFrame::CurrentSettings() const {
     settings.joystickOn = IsJoystickEnabled();
     settings.windowScale = GetWindowScale();
     settings.fillPicture = GetPictureScaling() == PictureScaling::Fill;
+    settings.gameSpeed = m_game.GetGameSpeed();
     settings.language = m_strLanguageSetting;
     if (const CGameInput* input = m_game.GetInput()) settings.controls = input->GetBindings();
     return settings;
@@ -396,6 +427,14 @@ void CMainFrame::ApplySettings(const AppSettings& settings) {
         // Layouts for pads SDL does not know, kept beside the settings file.
         input->LoadPadMappings(GetUserConfigDirectory());
     }
+    SetGameSpeed(settings.gameSpeed);
+}
+
+void CMainFrame::SetGameSpeed(int percent) {
+    // The ticks stay the same; only the loop runs them slower, and the runs are marked.
+    m_game.SetGameSpeed(percent);
+    SetSpeedPercent(percent);
+    GameTrace(FormatString("speed: %d", percent));
 }
 
 bool CMainFrame::IsKeyboardEnabled() const {
@@ -418,8 +457,9 @@ void CMainFrame::SetJoystickEnabled(bool on) {
 
 void CMainFrame::OnExitGame() {
     if (!m_bGameReady) return;
-    WriteSettings(*m_pStore, CurrentSettings());
+    if (!m_start.tryRun) WriteSettings(*m_pStore, CurrentSettings());
     m_game.GetSwitcher().SetNextScene(nullptr);
+    if (m_start.tryRun) return;
     std::vector<std::string> files;
     for (size_t i = 0; i < m_recentFiles.GetCount(); ++i)
         files.push_back(m_recentFiles.GetHistoryFile(i).utf8_string());
@@ -429,6 +469,10 @@ void CMainFrame::OnExitGame() {
 void CMainFrame::OnTick() {
     m_fps.CountTick(Host().GetTime());
     m_game.Tick();
+    if (m_bWatching) {
+        WatchTick();
+        return;
+    }
     // A replay played to its end hands the game back to the keyboard and the joystick.
     if (CGameInput* input = m_game.GetInput()) {
         auto* replay = dynamic_cast<CReplayPlayer*>(input->GetReplay());
@@ -609,8 +653,86 @@ void CMainFrame::ControlsCommand() {
     CControlsDialog dialog(this, input->GetBindings(), input);
     if (RunModal(dialog) != wxID_OK) return;
     input->SetBindings(dialog.GetBindings());
-    // Kept at once: a run that does not end cleanly keeps them too.
-    WriteControlSettings(*m_pStore, input->GetBindings());
+    // Kept at once: a run that does not end cleanly keeps them too. A try keeps no settings.
+    if (!m_start.tryRun) WriteControlSettings(*m_pStore, input->GetBindings());
+}
+
+void CMainFrame::RecordsCommand() {
+    const auto* set = dynamic_cast<const CStageSetFlow*>(m_game.GetFlow());
+    if (!set || !set->m_pProject) return;
+    const std::string dir = AddTrailingBackslash(set->m_strRecordsDir);
+    const uint32_t crc = set->m_saveData.GetCrc();
+    auto runPath = [&](int stage, int speed) {
+        return dir + BestReplayFileName(crc, stage, speed);
+    };
+    CRecordsDialog dialog(
+        this, GetFileNamePart(set->m_strPath),
+        MakeRecordsRows(set->GetStageCount(), set->m_records, [&](int stage, int speed) {
+            return IsExistingFile(runPath(stage, speed));
+        }));
+    if (RunModal(dialog) != wxID_OK) return;
+    const RecordsRow* chosen = dialog.GetChosen();
+    if (!chosen || !chosen->hasRun) return;
+    // The set is opened afresh for the watch: copy what the flow going away still owns.
+    const std::string setPath = set->m_strPath;
+    WatchBestRun(setPath, runPath(chosen->stage, chosen->speed));
+}
+
+bool CMainFrame::WatchBestRun(const std::string& setPath, const std::string& replayPath) {
+    CGameInput* input = m_game.GetInput();
+    if (!input) return false;
+    CReplay run;
+    try {
+        run = ReadReplayFile(replayPath);
+        CheckReplayFitsStage(run, replayPath, setPath);
+        if (run.start.title) throw CReplayError(replayPath, 0, "a best run starts at its stage");
+    } catch (const CException& e) {
+        Host().MessageBox(e.GetErrorMessage(), kAppTitle, MessageIcon::Warning);
+        return false;
+    }
+    EndRecordingAndReplay();
+    input->SetReplay(std::make_unique<CReplayPlayer>(std::move(run)));
+    const CReplay& played = dynamic_cast<CReplayPlayer*>(input->GetReplay())->GetReplay();
+    try {
+        // A set that no longer loads is not installed: the game on screen goes on as it was.
+        ::OpenStageFile(m_game, setPath,
+                        StageStart::Watch(played.start.stageIndex, played.start.lives),
+                        [](const StageFileInfo& info) { return info.loaded; });
+    } catch (const CException& e) {
+        input->SetReplay(nullptr);
+        const std::string text = e.GetErrorMessage();
+        Host().MessageBox(text.empty() ? kNoErrorText : text, kAppTitle, MessageIcon::Warning);
+        return false;
+    }
+    const auto* set = dynamic_cast<const CStageSetFlow*>(m_game.GetFlow());
+    if (!set || !set->IsWatching()) {
+        input->SetReplay(nullptr);
+        return false;
+    }
+    m_bWatching = true;
+    m_watchKeys = CKeyTable::System().GetState();
+    GameTrace("watch: " + replayPath);
+    Resync();
+    return true;
+}
+
+void CMainFrame::WatchTick() {
+    auto* set = dynamic_cast<CStageSetFlow*>(m_game.GetFlow());
+    bool watching = set && set->IsWatching();
+    // Any key that goes down ends it.
+    const std::array<uint8_t, 256> keys = CKeyTable::System().GetState();
+    bool pressed = false;
+    for (size_t i = 0; i < keys.size(); ++i)
+        pressed = pressed || ((keys[i] & CKeyTable::kDown) && !(m_watchKeys[i] & CKeyTable::kDown));
+    m_watchKeys = keys;
+    if (watching && pressed) {
+        GameTrace("watch: a key was pressed");
+        set->StopWatching();
+        watching = false;
+    }
+    if (watching) return;
+    m_bWatching = false;
+    if (CGameInput* input = m_game.GetInput()) input->SetReplay(nullptr);
 }
 
 void CMainFrame::AboutCommand() {
@@ -630,20 +752,22 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
         Host().Sleep(1000);
     }
     // The notice stands on its own: the main window is hidden by now. Without a home page of
-    // the project it points to the manual.
-    const std::string homePage = HomePageAddress();
-    const bool hasHomePage = !homePage.empty();
-    const std::string address = hasHomePage ? homePage : ManualAddress();
-    GameTrace("notice: " + address);
-    CNoticeDialog notice(nullptr, address, hasHomePage,
-                         [this, hasHomePage, address](wxWindow* over) {
-                             if (hasHomePage)
-                                 ShowWebAddress(address, over);
-                             else
-                                 ShowManual(over);
-                         });
-    RunModal(notice);
-    Host().Sleep(1000);
+    // the project it points to the manual. A try goes straight back to the editor.
+    if (!m_start.tryRun) {
+        const std::string homePage = HomePageAddress();
+        const bool hasHomePage = !homePage.empty();
+        const std::string address = hasHomePage ? homePage : ManualAddress();
+        GameTrace("notice: " + address);
+        CNoticeDialog notice(nullptr, address, hasHomePage,
+                             [this, hasHomePage, address](wxWindow* over) {
+                                 if (hasHomePage)
+                                     ShowWebAddress(address, over);
+                                 else
+                                     ShowManual(over);
+                             });
+        RunModal(notice);
+        Host().Sleep(1000);
+    }
     CPlexaFrame::OnClose(event);
 }
 

@@ -6,6 +6,8 @@
 #include <wx/filehistory.h>
 #include <wx/icon.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "app/AppSettings.h"
@@ -23,6 +25,11 @@ struct CStartOptions {
     std::string recordFile;  // write the run's input here
     std::string replayFile;  // read the run's input from here
     bool askRenderInterval = false;
+    // A stage tried from the stage editor, which waits for this process to end: no lock
+    // against a second copy (it writes nothing a running game also writes: the settings
+    // and the recent-file list are read but never stored, and a single stage keeps no saved
+    // progress), no notice on closing, and the pause menu's title ends the run like its quit.
+    bool tryRun = false;
 };
 
 class CMainFrame : public CPlexaFrame, public IGameFrame {
@@ -73,6 +80,14 @@ public:
     void ControlsCommand();
     // Shows the version information.
     void AboutCommand();
+    // Shows the records of the open stage set; its watch button plays a stage's best run.
+    void RecordsCommand();
+    // Plays the best run in replayPath back in the window, as a run of the stage set at
+    // setPath that is only watched; any key, or the end of its attempt, goes to the title.
+    bool WatchBestRun(const std::string& setPath, const std::string& replayPath);
+    bool IsWatching() const { return m_bWatching; }
+    // The game speed in percent (kGameSpeeds): the loop's pace and the mark on the runs.
+    void SetGameSpeed(int percent);
 
     CGame& GetGame() { return m_game; }
     bool IsShowFps() const { return m_bShowFps; }
@@ -126,6 +141,9 @@ private:
                                 bool& startFromReplay);
     // Another stage file was opened: a recording or replay belonged to the first one.
     void EndRecordingAndReplay();
+    // While a best run plays: a key ends it, and so does its flow; either way the keyboard and
+    // the joystick take over again.
+    void WatchTick();
 
     ISettingsStore* m_pStore;
     CGame m_game;
@@ -146,6 +164,8 @@ private:
     CStartOptions m_start;
     // "Language" as chosen in the menu ("en", "ja", or empty for the desktop's).
     std::string m_strLanguageSetting;
+    bool m_bWatching = false;
+    std::array<uint8_t, 256> m_watchKeys{};  // the keys down at the previous tick of a watch
 };
 
 // The texts of the frame's own message boxes.
@@ -155,6 +175,10 @@ inline constexpr Tr kUnsupportedExtensionText = Tr("This kind of file is not sup
 inline constexpr Tr kNoErrorText = Tr("An error occurred.");
 // The language menu's label, the same in every language, so that it can be found in any.
 inline constexpr const char* kLanguageMenuLabel = "&Language / 言語";
+// The settings menu's submenu of game speeds.
+inline constexpr Tr kGameSpeedMenuText = Tr("&Game Speed");
+// The game menu's item for the records of the open stage set.
+inline constexpr Tr kRecordsMenuText = Tr("&Records...");
 // The open-file dialog's filter: stage sets and single stages.
 // TRANSLATORS: the file dialog's choices, each a name and its pattern between "|";
 // translate the names only.

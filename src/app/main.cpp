@@ -27,6 +27,9 @@ void PrintUsage(FILE* out) {
                   "                            the keyboard and joystick\n"
                   "  --render-interval-dialog  ask for the rendering interval (logic ticks per\n"
                   "                            drawn frame, 1 to 8) once the game has started\n"
+                  "  --try                     try the stage for the stage editor: runs beside\n"
+                  "                            an open game, keeps no settings, and ends at\n"
+                  "                            the pause menu's title as well as its quit\n"
                   "  --help                    show this help and exit\n"
                   "  --version                 show the version and exit\n"
                   "\n"
@@ -84,6 +87,7 @@ int main(int argc, char** argv) {
     start.recordFile = cmd.recordFile;
     start.replayFile = cmd.replayFile;
     start.askRenderInterval = cmd.askRenderInterval;
+    start.tryRun = cmd.tryRun;
     app->SetStartOptions(start);
     app->SetUiLanguage(language);
     wxApp::SetInstance(app);

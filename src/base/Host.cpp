@@ -21,8 +21,12 @@ IHost* g_host = &g_defaultHost;
 
 }  // namespace
 
-IHost& Host() { return *g_host; }
-void SetHost(IHost* host) { g_host = host ? host : &g_defaultHost; }
+IHost& Host() {
+    return *g_host;
+}
+void SetHost(IHost* host) {
+    g_host = host ? host : &g_defaultHost;
+}
 
 uint32_t timeGetTime() {
     using namespace std::chrono;
@@ -32,4 +36,14 @@ uint32_t timeGetTime() {
 
 void Sleep(uint32_t milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+uint64_t GetMicroseconds() {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(
+        duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void SleepMicroseconds(uint64_t microseconds) {
+    std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
 }

@@ -10,6 +10,7 @@
 #include "base/FileReplace.h"
 #include "base/Paths.h"
 #include "base/Stream.h"
+#include "base/Translate.h"
 #include "editor/StageText.h"
 #include "stage/Package.h"
 #include "stage/StageSet.h"
@@ -205,7 +206,7 @@ DocumentKind KindForSaving(const std::string& path) {
 }
 
 std::string CEditDocument::DisplayName() const {
-    if (m_strPath.empty()) return "Untitled";
+    if (m_strPath.empty()) return Tr("Untitled");
     std::string name = GetFileNamePart(m_strPath);
     if (Kind() == DocumentKind::SetSource) {
         // The folder names a set of text sources better than its project.txt does.
@@ -479,7 +480,7 @@ bool CStageSetDocument::SetFields(const ProjectFields& fields) {
     if (fields == m_fields || !FieldsFit(fields)) return false;
     ProjectFields before = m_fields;
     m_fields = fields;
-    m_history.Push({"Set settings", [this, before] { m_fields = before; },
+    m_history.Push({Tr("Set settings").Id(), [this, before] { m_fields = before; },
                     [this, fields] { m_fields = fields; }});
     return true;
 }
@@ -492,7 +493,7 @@ bool CStageSetDocument::SetStageEntry(int index, const std::string& name, int32_
     int32_t oldFlag = s->flag;
     s->name = name;
     s->flag = flag;
-    m_history.Push({"Stage entry",
+    m_history.Push({Tr("Stage entry").Id(),
                     [s, oldName, oldFlag] {
                         s->name = oldName;
                         s->flag = oldFlag;
@@ -515,7 +516,7 @@ bool CStageSetDocument::AddStage(int index) {
     for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
     stages.insert(stages.begin() + index, stage);
     order.insert(order.begin() + index, -1);
-    PushList(std::move(stages), order, "Add stage");
+    PushList(std::move(stages), order, Tr("Add stage").Id());
     return true;
 }
 
@@ -526,7 +527,7 @@ bool CStageSetDocument::RemoveStage(int index) {
     for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
     stages.erase(stages.begin() + index);
     order.erase(order.begin() + index);
-    PushList(std::move(stages), order, "Remove stage");
+    PushList(std::move(stages), order, Tr("Remove stage").Id());
     return true;
 }
 
@@ -543,7 +544,7 @@ bool CStageSetDocument::DuplicateStage(int index) {
     for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
     stages.insert(stages.begin() + index + 1, copy);
     order.insert(order.begin() + index + 1, index);
-    PushList(std::move(stages), order, "Duplicate stage");
+    PushList(std::move(stages), order, Tr("Duplicate stage").Id());
     return true;
 }
 
@@ -558,7 +559,7 @@ bool CStageSetDocument::MoveStage(int from, int to) {
     stages.insert(stages.begin() + to, s);
     order.erase(order.begin() + from);
     order.insert(order.begin() + to, from);
-    PushList(std::move(stages), order, "Move stage");
+    PushList(std::move(stages), order, Tr("Move stage").Id());
     return true;
 }
 
@@ -838,7 +839,7 @@ bool CProjectDocument::SetFields(const ProjectFields& fields) {
     after.m_nLives = fields.lives;
     after.m_strEndingText = fields.endingText;
     after.m_strSpareText = fields.spareText;
-    PushProject(after, "Project settings");
+    PushProject(after, Tr("Project settings").Id());
     return true;
 }
 
@@ -848,7 +849,7 @@ bool CProjectDocument::SetEntry(int index, const std::string& name, int32_t flag
     if (e.name == name && e.flag == flag) return false;
     CQuilPrjDoc after = m_project;
     after.m_entries[index] = {name, flag};
-    PushProject(after, "Stage entry");
+    PushProject(after, Tr("Stage entry").Id());
     return true;
 }
 
@@ -857,7 +858,7 @@ bool CProjectDocument::AddEntry(int index, const std::string& name) {
         return false;
     CQuilPrjDoc after = m_project;
     after.m_entries.insert(after.m_entries.begin() + index, ProjectEntry{name, 1});
-    PushProject(after, "Add stage");
+    PushProject(after, Tr("Add stage").Id());
     return true;
 }
 
@@ -865,7 +866,7 @@ bool CProjectDocument::RemoveEntry(int index) {
     if (index < 0 || index >= m_project.GetStageCount()) return false;
     CQuilPrjDoc after = m_project;
     after.m_entries.erase(after.m_entries.begin() + index);
-    PushProject(after, "Remove stage");
+    PushProject(after, Tr("Remove stage").Id());
     return true;
 }
 
@@ -876,7 +877,7 @@ bool CProjectDocument::MoveEntry(int from, int to) {
     ProjectEntry e = after.m_entries[from];
     after.m_entries.erase(after.m_entries.begin() + from);
     after.m_entries.insert(after.m_entries.begin() + to, e);
-    PushProject(after, "Move stage");
+    PushProject(after, Tr("Move stage").Id());
     return true;
 }
 

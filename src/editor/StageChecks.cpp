@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/Translate.h"
 #include "editor/TileTable.h"
 
 namespace {
@@ -82,7 +83,7 @@ bool Separated(const std::vector<Point>& a, const std::vector<Point>& b,
 }
 
 std::string Cell(int c, int r) {
-    return "column " + std::to_string(c + 1) + ", row " + std::to_string(r + 1);
+    return FormatString(Tr("column %d, row %d"), c + 1, r + 1);
 }
 
 // The cells a gold stands on: its own, or for a moving one its whole path, as a path is
@@ -140,14 +141,14 @@ std::vector<StageProblem> CheckStage(const CQuilEditDoc& doc, int indexInSet) {
 
     if (players.empty())
         add(ProblemKind::NoPlayer, 1, std::max(0, std::min(h, kBallRows) - 1), h > 0 && w > 1,
-            "No player start: the player starts at the far left");
+            Tr("No player start: the player starts at the far left"));
     for (size_t i = 1; i < players.size(); ++i)
         add(ProblemKind::SeveralPlayers, players[i].first, players[i].second, true,
-            "A second player start (" + Cell(players[i].first, players[i].second) +
-                "): only the last one counts");
+            FormatString(Tr("A second player start (%s): only the last one counts"),
+                         Cell(players[i].first, players[i].second)));
     if (golds.empty())
-        add(ProblemKind::NoGold, 0, 0, false, "No gold: the stage can never be cleared");
-    if (balls.empty()) add(ProblemKind::NoBall, 0, 0, false, "No ball: no gold can be taken");
+        add(ProblemKind::NoGold, 0, 0, false, Tr("No gold: the stage can never be cleared"));
+    if (balls.empty()) add(ProblemKind::NoBall, 0, 0, false, Tr("No ball: no gold can be taken"));
 
     for (auto [c, r] : balls) {
         bool inside = false;
@@ -156,7 +157,7 @@ std::vector<StageProblem> CheckStage(const CQuilEditDoc& doc, int indexInSet) {
                 inside = BallOverlapsBlock(map.GetCell(c + dc, r + dr), dc, dr);
         if (inside)
             add(ProblemKind::BallInBlock, c, r, true,
-                "The ball at " + Cell(c, r) + " starts inside a block");
+                FormatString(Tr("The ball at %s starts inside a block"), Cell(c, r)));
     }
 
     if (!balls.empty() && !golds.empty()) {
@@ -184,8 +185,9 @@ std::vector<StageProblem> CheckStage(const CQuilEditDoc& doc, int indexInSet) {
         auto flush = [&]() {
             if (count == 0) return;
             add(ProblemKind::UnreachableRow, firstColumn, row, true,
-                "Row " + std::to_string(row + 1) + ": " + std::to_string(count) +
-                    (count == 1 ? " gold" : " golds") + " no ball can reach");
+                count == 1
+                    ? FormatString(Tr("Row %d: 1 gold no ball can reach"), row + 1)
+                    : FormatString(Tr("Row %d: %d golds no ball can reach"), row + 1, count));
             count = 0;
         };
         for (auto [c, r] : golds) {
@@ -207,12 +209,12 @@ std::vector<StageProblem> CheckStage(const CQuilEditDoc& doc, int indexInSet) {
 
     if (doc.m_nTimeLimit > kLongestTimeLimit)
         add(ProblemKind::LongTimeLimit, 0, 0, false,
-            "Time limit of " + std::to_string(doc.m_nTimeLimit) +
-                " seconds: the clock counts at most " + std::to_string(kLongestTimeLimit));
+            FormatString(Tr("Time limit of %d seconds: the clock counts at most %d"),
+                         doc.m_nTimeLimit, kLongestTimeLimit));
     if (indexInSet >= 0 && doc.m_nStageNumber >= 0 && doc.m_nStageNumber != indexInSet)
         add(ProblemKind::MisplacedStage, 0, 0, false,
-            "Stage number " + std::to_string(doc.m_nStageNumber) + " but it is stage " +
-                std::to_string(indexInSet) +
-                " of the set (counted from 0): the game refuses the set");
+            FormatString(Tr("Stage number %d but it is stage %d of the set (counted from 0): "
+                            "the game refuses the set"),
+                         doc.m_nStageNumber, indexInSet));
     return problems;
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/Text.h"
+#include "base/Translate.h"
 #include "editor/TileTable.h"
 
 CellRect CellRect::Spanning(int column0, int row0, int column1, int row1) {
@@ -166,7 +167,7 @@ void CStageEditor::DrawRect(const CellRect& rect, int code, bool outlineOnly) {
             changes.push_back({x, y, static_cast<uint8_t>(Pick(x, y)), static_cast<uint8_t>(code)});
         }
     }
-    Commit(std::move(changes), "Rectangle");
+    Commit(std::move(changes), Tr("Rectangle").Id());
 }
 
 void CStageEditor::Fill(int column, int row, int code) {
@@ -192,7 +193,7 @@ void CStageEditor::Fill(int column, int row, int code) {
             todo.push_back({n[0], n[1]});
         }
     }
-    Commit(std::move(changes), "Fill");
+    Commit(std::move(changes), Tr("Fill").Id());
 }
 
 TileBlock CStageEditor::Copy(const CellRect& rect) const {
@@ -213,7 +214,7 @@ TileBlock CStageEditor::Cut(const CellRect& rect) {
     for (int y = r.row; y < r.row + r.height; ++y)
         for (int x = r.column; x < r.column + r.width; ++x)
             changes.push_back({x, y, static_cast<uint8_t>(Pick(x, y)), 0});
-    Commit(std::move(changes), "Cut");
+    Commit(std::move(changes), Tr("Cut").Id());
     return block;
 }
 
@@ -223,7 +224,7 @@ void CStageEditor::Erase(const CellRect& rect) {
     for (int y = r.row; y < r.row + r.height; ++y)
         for (int x = r.column; x < r.column + r.width; ++x)
             changes.push_back({x, y, static_cast<uint8_t>(Pick(x, y)), 0});
-    Commit(std::move(changes), "Delete");
+    Commit(std::move(changes), Tr("Delete").Id());
 }
 
 void CStageEditor::Paste(const TileBlock& block, int column, int row) {
@@ -239,7 +240,7 @@ void CStageEditor::Paste(const TileBlock& block, int column, int row) {
             changes.push_back({c, r, static_cast<uint8_t>(Pick(c, r)), static_cast<uint8_t>(code)});
         }
     }
-    Commit(std::move(changes), "Paste");
+    Commit(std::move(changes), Tr("Paste").Id());
 }
 
 namespace {

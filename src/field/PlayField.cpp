@@ -29,6 +29,8 @@ namespace {
 constexpr int kBackgroundPattern = 0;
 constexpr int kFloorPattern = 23;
 constexpr const char* kTitleFace = "ＭＳ Ｐゴシック";
+// The pause note is smaller than the title above it.
+constexpr int kPauseNoteSize = 14;
 // The balls' room ends 470 pixels down; the player's runs from 26 to 480.
 constexpr int kBoundaryBottom = 7520;
 constexpr int kPlayerBoxTop = 416;
@@ -308,7 +310,8 @@ CPlayField::CPlayField(ISceneServices* game, CQuilEditDoc* stage, const CarriedS
       m_pStage(stage),
       m_nStageIndex(position.stageIndex),
       m_nStageCount(position.stageCount),
-      m_nLives(position.lives) {
+      m_nLives(position.lives),
+      m_strPauseNote(position.pauseNote) {
     m_camera.field = this;
     BuildShapes();
     m_pPlayer = new CPlayer(this, {1024, kPlayerY});
@@ -405,13 +408,17 @@ void CPlayField::PlaceCamera() {
 
 void CPlayField::MakeTitlePattern() {
     const std::string& caption = m_pStage->m_strCaption;
-    if (caption.empty()) {
+    if (caption.empty() && m_strPauseNote.empty()) {
         m_nTitlePattern = -1;
         return;
     }
     // Only one stage's title exists at a time: the previous one's patterns go first.
     PatFreeAll(kFirstTextPattern);
-    m_nTitlePattern = m_pGame ? m_pGame->MakeTextPattern(32, caption, kTitleFace) : -1;
+    m_nTitlePattern =
+        m_pGame && !caption.empty() ? m_pGame->MakeTextPattern(32, caption, kTitleFace) : -1;
+    m_nPauseNotePattern = m_pGame && !m_strPauseNote.empty()
+                              ? m_pGame->MakeTextPattern(kPauseNoteSize, m_strPauseNote, kTitleFace)
+                              : -1;
 }
 
 // ---- Tick ----
@@ -559,6 +566,8 @@ void CPlayField::TargetTaken(CBall* ball) {
         other.alive = false;
     });
     m_state = FieldState::Cleared;
+    // The flow keeps the time of the clear; the next stage follows on the timer.
+    PostEvent(EV_STAGE_CLEARED);
 }
 
 void CPlayField::ExtraLifeTaken() {

@@ -62,6 +62,9 @@ struct StagePosition {
     int stageIndex = -1;
     int stageCount = -1;
     int lives = -1;  // tries left after this one
+    // A line the pause menu shows under the stage's title (the best time so far); empty for
+    // none. Made into a pattern once, with the title's.
+    std::string pauseNote = {};
 };
 
 class CPlayField;
@@ -166,6 +169,8 @@ public:
     int GetTargetsLeft() const { return m_nTargetsLeft; }
     int GetTargetsTotal() const { return m_nTargetsTotal; }
     int GetTitlePattern() const { return m_nTitlePattern; }
+    // The pause note's pattern, or -1 without one.
+    int GetPauseNotePattern() const { return m_nPauseNotePattern; }
     const CarriedState& GetCarried() const { return m_carried; }
     // Where a taken gold or item leaves its id.
     void AddTakenId(int id) { m_carried.takenIds.insert(id); }
@@ -203,6 +208,7 @@ private:
     void BuildShapes();
     void ScanMap();
     void PlaceCamera();
+    // The title's pattern and the pause note's, made once for the field.
     void MakeTitlePattern();
     void MoveCamera();
     void WriteState(CStateWriter& out) const;
@@ -232,4 +238,6 @@ private:
     int m_nStageCount = -1;
     int m_nLives = -1;
     int m_nTitlePattern = -1;
+    std::string m_strPauseNote;
+    int m_nPauseNotePattern = -1;
 };

@@ -141,6 +141,10 @@ void CGame::OpenPads() {
 
 void CGame::Tick() {
     m_switcher.Step();
+    if (m_pPollLogScene && m_switcher.GetCurrent() == m_pPollLogScene) {
+        m_pollLog = CReplay{};
+        m_pPollLogScene = nullptr;
+    }
 }
 
 void CGame::Draw() {
@@ -149,6 +153,7 @@ void CGame::Draw() {
 
 void CGame::PostEvent(int event, int a, int b) {
     TraceEvent(event, a, b);
+    if (m_eventFilter && m_eventFilter(event, a, b)) return;
     if (!m_pFlow) return;
     try {
         m_pFlow->OnEvent(event, a, b);
@@ -169,8 +174,16 @@ void CGame::ErrorStop() {
         MakeRef<CMessageScene>(this, nullptr, kErrorStopText, kErrorStopDelay).Get());
 }
 
+void CGame::RestartPollLogAt(const CScene* scene) {
+    m_pollLog = CReplay{};
+    m_pPollLogScene = scene;
+    if (scene && m_switcher.GetCurrent() == scene) m_pPollLogScene = nullptr;
+}
+
 ButtonState CGame::ReadInput() {
-    return m_pInput ? m_pInput->ReadInput() : ButtonState{};
+    const ButtonState poll = m_pInput ? m_pInput->ReadInput() : ButtonState{};
+    m_pollLog.Add(poll);
+    return poll;
 }
 
 int CGame::MakeTextPattern(int size, const std::string& text, const std::string& face) {

@@ -7,11 +7,13 @@
 // backend stands in for), so nothing here knows the window toolkit. Scenes see the game through
 // ISceneServices.
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "audio/MusicState.h"
 #include "game/GameFlow.h"
+#include "input/ReplayFile.h"
 #include "scene/GameFrame.h"
 #include "scene/Scene.h"
 #include "scene/SceneServices.h"
@@ -71,6 +73,12 @@ public:
     // Hands the event to the installed flow controller, if any. A CException escaping it is
     // shown with its own message and ends in the error stop; the event is lost.
     void PostEvent(int event, int a = 0, int b = 0) override;
+    // Sees every posted event (after the trace) before the flow controller; an event it returns
+    // true for goes no further. A stage tried from the stage editor uses it to end the run
+    // where a player would leave the stage for the title. Empty: every event goes on.
+    void SetEventFilter(std::function<bool(int event, int a, int b)> filter) {
+        m_eventFilter = std::move(filter);
+    }
     // Destroys the installed controller, if any, and installs flow (may be null).
     void SetFlow(std::unique_ptr<CGameFlow> flow);
     CGameFlow* GetFlow() const { return m_pFlow.get(); }
@@ -108,6 +116,18 @@ public:
     // The text drawing's MakeTextPattern.
     int MakeTextPattern(int size, const std::string& text, const std::string& face) override;
 
+    // The game speed in percent: 100, or an assist speed the window runs the ticks slower at.
+    // The ticks themselves are the same at every speed; the flow marks runs made slower.
+    int GetGameSpeed() const { return m_nGameSpeed; }
+    void SetGameSpeed(int percent) { m_nGameSpeed = percent; }
+
+    // Every poll ReadInput returned since scene became current, as the polls of a replay: what
+    // the flow keeps of an attempt that may become a best run. Until then (a scene made pending
+    // takes over at the end of a tick) the polls of the scene it replaces still go in, and are
+    // dropped when it takes over.
+    void RestartPollLogAt(const CScene* scene);
+    const CReplay& GetPollLog() const { return m_pollLog; }
+
 private:
     IGameFrame* m_pFrame = nullptr;
     std::unique_ptr<CGameInput> m_pInput;
@@ -118,5 +138,9 @@ private:
     bool m_bPadsWanted = false;  // until OpenPads
     std::unique_ptr<CSoundBank> m_pSoundBank;
     std::unique_ptr<CGameFlow> m_pFlow;
+    std::function<bool(int, int, int)> m_eventFilter;
     CMusicState m_music;  // type, track, playing, wave folder; the MIDI player is the bank's
+    int m_nGameSpeed = kFullGameSpeed;
+    CReplay m_pollLog;
+    const CScene* m_pPollLogScene = nullptr;  // compared only: the log restarts when it is current
 };

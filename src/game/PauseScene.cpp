@@ -93,6 +93,11 @@ void CPauseScene::Draw() {
     if (title >= 0)
         if (const PatternEntry* p = PatGetEntry(title))
             Draw1To1(display, 320 - p->width / 2, 90, title);
+    // The best time so far, just under the caption's band.
+    const int note = m_pPlayScene ? m_pPlayScene->GetPauseNotePattern() : -1;
+    if (note >= 0)
+        if (const PatternEntry* p = PatGetEntry(note))
+            Draw1To1(display, 320 - p->width / 2, kPauseNoteTop, note);
 }
 
 void CPauseScene::DrawBackground() {

@@ -42,5 +42,7 @@ private:
 // Patterns of the pause menu.
 inline constexpr int kPauseItemFirstPattern = 151;  // resume, give up, title, quit
 inline constexpr int kPauseTilePattern = 0;
+// Where the play field's pause note (the best time) is drawn, centred: under the caption's band.
+inline constexpr int kPauseNoteTop = 150;
 // Ticks from the menu's opening before it reads the buttons.
 inline constexpr int kPauseInputLock = 10;

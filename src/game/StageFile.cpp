@@ -26,7 +26,8 @@ bool OpenStageFile(CGame& game, const std::string& path, const StageStart& start
         info.loaded = single->OpenSingleStage(path);
         flow = std::move(single);
     } else {
-        auto set = std::make_unique<CStageSetFlow>(&game, start.title ? -1 : start.lives);
+        auto set = std::make_unique<CStageSetFlow>(&game, start.title ? -1 : start.lives,
+                                                   !start.title && start.watch);
         // The error stop waits until the controller is taken: one that is refused leaves the
         // screen as it was.
         info.loaded = set->OpenStageSet(path, false);
@@ -39,6 +40,8 @@ bool OpenStageFile(CGame& game, const std::string& path, const StageStart& start
     const bool stageSet = info.stageSet != nullptr;
     game.SetFlow(std::move(flow));
     if (stageSet && !info.loaded && info.found) game.ErrorStop();
+    // A watched run's first poll must reach its own field, not the scene on screen before it.
+    if (stageSet && start.watch && !start.title) game.GetSwitcher().Clear();
     if (stageSet && start.title)
         game.PostEvent(EV_TITLE);
     else

@@ -17,9 +17,14 @@ struct StageStart {
     bool title = true;   // a stage set from its title screen; a single stage ignores it
     int stageIndex = 0;  // otherwise: this stage of the set
     int lives = -1;      // the tries left right after the start; -1: the set's own count
+    // A stage set's run that is only watched (a best run played back): no progress is saved
+    // and no records are kept, and the set goes to its title when the attempt ends. The scene
+    // on screen is dropped at once, so that the run's first poll reaches its own field.
+    bool watch = false;
 
     static StageStart Title() { return {}; }
     static StageStart AtStage(int index, int lives = -1) { return {false, index, lives}; }
+    static StageStart Watch(int index, int lives) { return {false, index, lives, true}; }
 };
 
 // What OpenStageFile found in the file.

@@ -4,6 +4,7 @@
 // (.qvl) moves through its title, its stages and its ending, with a lives count and the saved
 // progress of the set.
 
+#include <cstdint>
 #include <string>
 
 #include "base/RefObject.h"
@@ -55,7 +56,12 @@ public:
     // startLives, when 0 or more, takes the place of the project's lives at the first EV_START
     // only: a run that begins in the middle of the set (as a replay may) begins with the tries
     // it had there. Every later start takes the project's count.
-    explicit CStageSetFlow(CGame* game, int startLives = -1);
+    //
+    // watching makes the first run one that is only watched (a best run played back): it saves
+    // no progress and keeps no records, and as soon as its stage is cleared or missed, or it
+    // goes to the title, the flow shows the title with the progress as it was, and plays on as
+    // usual from there.
+    explicit CStageSetFlow(CGame* game, int startLives = -1, bool watching = false);
     ~CStageSetFlow() override;
 
     // Opens the stage set at path. Failures are reported here (a missing file by its message
@@ -69,7 +75,9 @@ public:
     // set at that stage with the project's lives; EV_RETRY replays the stage with one life less,
     // or goes to the title when none is left; EV_NEXT_STAGE moves to the next stage or, after
     // the last, to the ending; EV_TITLE and EV_ENDING show those scenes; EV_EXTRA_LIFE adds a
-    // life; EV_PLAY_TICK does nothing; the rest behave as for a single stage.
+    // life; the rest behave as for a single stage. The records follow every attempt: EV_PLAY_TICK
+    // counts its time, EV_STAGE_CLEARED and EV_RETRY (and EV_TITLE after a clear or a miss)
+    // settle it.
     void OnEvent(int event, int a, int b) override;
     int GetKind() const override { return FLOW_KIND_STAGE_SET; }
 
@@ -85,10 +93,37 @@ public:
     // Tries left after the current one.
     int GetLivesLeft() const { return m_nLivesLeft; }
 
+    // Whether the run being played is one that is only watched.
+    bool IsWatching() const { return m_bWatching; }
+    // Ends a watched run at once: back to the title, with the progress as it was.
+    void StopWatching();
+
 protected:
     StagePosition GetPosition() const override;
 
 private:
+    // The attempt at a stage being played, as the records see it.
+    struct Attempt {
+        bool active = false;
+        bool fresh = false;  // the stage's first attempt, every gold still to take
+        int stage = 0;
+        int lives = 0;      // tries left after it, as it began
+        int playTicks = 0;  // ticks the field ran while playing
+        int speed = 100;    // the lowest game speed it was played at
+        int64_t polls = 0;  // polls read up to its last tick of play
+    };
+    // A new play field was made for the current stage.
+    void BeginAttempt(bool fresh);
+    // The attempt ended cleared (or missed): into the records, with the best run kept.
+    void SettleAttempt(bool cleared);
+    // Writes the attempt's polls as the stage's best run; false when that failed.
+    bool KeepBestRun(const Attempt& attempt);
+    void FinishWatching();
+
     int m_nLivesLeft = 0;
     int m_nStartLives;  // for the first EV_START; -1 once used, or when not given
+    bool m_bWatching;
+    int m_nWatchStageIndex = 0;  // the progress a watched run goes back to
+    int m_nWatchFurthest = 0;
+    Attempt m_attempt;
 };

@@ -10,6 +10,7 @@
 #include "base/Translate.h"
 #include "game/Game.h"
 #include "input/GameInput.h"
+#include "plexa/ColorMatch.h"
 #include "plexa/PatDraw.h"
 #include "plexa/Pattern.h"
 #include "plexa/Plexa.h"
@@ -27,6 +28,7 @@ constexpr int kFooterPattern = 160;
 constexpr int kHeaderPattern = 155;
 constexpr int kIntroBannerPattern = 164;
 constexpr int kIntroLogoPattern = 165;
+constexpr const char* kContinueFace = "ＭＳ Ｐゴシック";
 
 int PatternWidth(int number) {
     const PatternEntry* p = PatGetEntry(number);
@@ -37,10 +39,102 @@ void Draw1To1(PLEXA* display, int x, int y, int pattern) {
     PatDraw(display, x, y, pattern, 256, BlitTable[0], nullptr);
 }
 
+// The continue item is the start item's plate in another hue: red and green change places, so
+// the start item's orange turns to a fresh green. Colours are matched back into the palette.
+void MakeHueMap(const RGBQUAD* palette, uint8_t map[256]) {
+    PlexaColorIndex index;
+    PlexaColorMatchInit(palette, &index);
+    RGBQUAD wanted[256];
+    for (int i = 0; i < 256; ++i) {
+        wanted[i] = palette[i];
+        std::swap(wanted[i].rgbRed, wanted[i].rgbGreen);
+    }
+    PlexaColorMatch(map, 0, 255, palette, &index, wanted, false);
+}
+
+uint8_t& Pixel(const PlexaView& v, int x, int y) {
+    return v.bits[v.firstRowOffset + y * v.rowStep + x];
+}
+
+// Takes the words off a plate: in each row the pixels between the plate's left and right edge
+// become the colour the row has just inside its left edge, beyond the rim and the rounded end.
+// The plate's shading runs from top to bottom, so what stays is the plate without its words.
+void ClearPlate(const PlexaView& v, int key) {
+    const int inset = v.height / 4 + 2;  // past the rim and the anti-aliased edge
+    for (int y = 0; y < v.height; ++y) {
+        int left = 0;
+        while (left < v.width && Pixel(v, left, y) == key) ++left;
+        int right = v.width - 1;
+        while (right > left && Pixel(v, right, y) == key) --right;
+        const int from = std::max(left + inset, inset);
+        const int to = std::min(right - inset, v.width - 1 - inset);
+        if (from > to) continue;
+        const uint8_t shade = Pixel(v, from, y);
+        for (int x = from; x <= to; ++x) Pixel(v, x, y) = shade;
+    }
+}
+
+// Draws text at size centred on (cx, top) of the view, through a text pattern that is freed
+// again. A text wider than maxWidth (a longer word in another language) is drawn smaller, so
+// that it stays on the plate, and centred in the band its size would have taken.
+void StampText(ISceneServices* game, const PlexaView& view, int size, const std::string& text,
+               int maxWidth, int cx, int top) {
+    constexpr int kSmallestSize = 6;
+    int number = game->MakeTextPattern(size, text, kContinueFace);
+    const PatternEntry* p = number >= 0 ? PatGetEntry(number) : nullptr;
+    if (p && p->width > maxWidth && size > kSmallestSize) {
+        const int fitted = std::max(kSmallestSize, size * maxWidth / p->width);
+        PatFree(number);
+        number = game->MakeTextPattern(fitted, text, kContinueFace);
+        p = number >= 0 ? PatGetEntry(number) : nullptr;
+        top += (size - fitted) / 2;
+    }
+    if (p) {
+        PatDrawParam param;
+        param.pattern = number;
+        param.x = cx - p->width / 2 + p->hotspotX;
+        param.y = top + p->hotspotY;
+        PatDrawView(view, param);
+    }
+    if (number >= 0) PatFree(number);
+}
+
 }  // namespace
 
+int MakeContinueItemPattern(ISceneServices* game, int stage) {
+    const int start = kItemFirstPattern;
+    const PatternEntry* plate = PatGetEntry(start);
+    const RGBQUAD* palette = PatGetPalette(start);
+    if (!plate || !palette) return -1;
+    // An opaque plate gets the text patterns' key around it: nothing shows through.
+    const int key = plate->key >= 0 ? plate->key : 249;
+    PlexaView view{};
+    const int number = PatAlloc2(&view, -1, plate->width, plate->visibleHeight, palette, key, key);
+    if (number < 0) return -1;
+    uint8_t hue[256];
+    MakeHueMap(palette, hue);
+    PatDrawParam param;
+    param.flags = PDF_SRCMAP;
+    param.pattern = start;
+    param.x = plate->hotspotX;
+    param.y = plate->hotspotY;
+    param.table = hue;
+    PatDrawView(view, param);
+    ClearPlate(view, key);
+    if (game) {
+        // The word large in the upper part, the stage small under it, as start has them.
+        // Both keep to the middle two thirds of the plate, clear of its rounded ends.
+        const int w = view.width, h = view.height;
+        StampText(game, view, h * 26 / 58, kContinueWord, w * 2 / 3, w / 2, h * 2 / 58);
+        StampText(game, view, h * 11 / 58, FormatString(kContinueStageText, stage + 1), w * 2 / 3,
+                  w / 2, h * 36 / 58);
+    }
+    PatUnlock(view, number);
+    return number;
+}
+
 CTitleScene::CTitleScene(ISceneServices* game, const std::string& stageSetPath, int stageCount,
-                         int furthest, int /*stageIndex*/)
+                         int furthest, int stageIndex)
     : CScene(game),
       m_strSetName(GetFileNamePart(stageSetPath)),
       m_nStageCount(stageCount),
@@ -52,6 +146,13 @@ CTitleScene::CTitleScene(ISceneServices* game, const std::string& stageSetPath, 
     // What the title knows of the saved progress shows nowhere on screen (start always begins at
     // the first stage), so the trace says it.
     GameTrace(FormatString("title: %s selectable %d", m_strCaption, m_nSelectable));
+    // A finished set stands past its last stage, and continues at the last one.
+    const int stage = stageCount > 0 ? std::clamp(stageIndex, 0, stageCount - 1) : 0;
+    if (stage > 0 && stage <= m_nSelectable) {
+        m_nContinueStage = stage;
+        m_nContinuePattern = MakeContinueItemPattern(m_pGame, stage);
+        GameTrace(FormatString("title: continue at stage %d", stage));
+    }
     m_dScroll = 0.0;
     m_nCursor = ITEM_START;
     m_nFade = 0;
@@ -101,21 +202,36 @@ void CTitleScene::MenuTick() {
     }
     if (m_nMenuPressed & BTN_FIRE) {
         m_pGame->PlaySound(static_cast<int>(SoundEffect::MenuSelect), 0);
-        if (m_nCursor == ITEM_START)
-            SetState(STATE_START);
-        else
-            m_pGame->PostEvent(EV_QUIT);
+        switch (GetItemKind(m_nCursor)) {
+            case KIND_START:
+                m_nStartCursor = 0;
+                SetState(STATE_START);
+                break;
+            case KIND_CONTINUE:
+                m_nStartCursor = m_nContinueStage;
+                SetState(STATE_START);
+                break;
+            case KIND_QUIT:
+                m_pGame->PostEvent(EV_QUIT);
+                break;
+        }
         return;
     }
     if ((m_nMenuPressed & BTN_LEFT) && m_nCursor > 0) {
         --m_nCursor;
         m_pGame->PlaySound(static_cast<int>(SoundEffect::MenuMove), 0);
     }
-    if ((m_nMenuPressed & BTN_RIGHT) && m_nCursor < ITEM_QUIT) {
+    if ((m_nMenuPressed & BTN_RIGHT) && m_nCursor < GetItemCount() - 1) {
         ++m_nCursor;
         m_pGame->PlaySound(static_cast<int>(SoundEffect::MenuMove), 0);
     }
     m_dScroll += (m_nCursor * 160 - m_dScroll) * 0.1;
+}
+
+CTitleScene::ItemKind CTitleScene::GetItemKind(int position) const {
+    if (position <= 0) return KIND_START;
+    if (position == 1 && m_nContinueStage >= 0) return KIND_CONTINUE;
+    return KIND_QUIT;
 }
 
 void CTitleScene::StartTick() {
@@ -202,12 +318,16 @@ void CTitleScene::DrawBackground() {
 void CTitleScene::DrawMenu() {
     PLEXA* display = m_pGame->GetDisplay();
     Draw1To1(display, 320 - PatternWidth(m_nCaptionPattern) / 2, 350, m_nCaptionPattern);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < GetItemCount(); ++i) {
         const bool selected = i == m_nCursor;
         const int dy = selected ? static_cast<int>(5 * std::sin(0.2 * m_nFrameCount)) : 0;
+        const ItemKind kind = GetItemKind(i);
+        const int pattern = kind == KIND_START      ? kItemFirstPattern
+                            : kind == KIND_CONTINUE ? m_nContinuePattern
+                                                    : kItemFirstPattern + 1;
+        if (pattern < 0) continue;
         CSpriteRequest request;
-        request.Place(static_cast<int>(320.0 - m_dScroll + 160 * i), 270 + dy,
-                      kItemFirstPattern + i);
+        request.Place(static_cast<int>(320.0 - m_dScroll + 160 * i), 270 + dy, pattern);
         request.Centre(0, 0);
         // The selected item bobs; the other is drawn half dark.
         if (!selected) request.DimWith(m_pGame->GetRopSet().halfDark);

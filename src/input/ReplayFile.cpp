@@ -84,11 +84,12 @@ struct CReplayRecorder::File {
 
 CReplayRecorder& CReplayRecorder::Attach(CGameInput& input, const std::string& path,
                                          const std::string& stageFile,
-                                         std::optional<ReplayStart> start) {
+                                         std::optional<ReplayStart> start, int speed) {
     CReplay header;
     header.stageFileName = GetFileNamePart(stageFile);
     header.stageCrc = StageFileCrc(stageFile);
     header.start = start ? *start : DefaultReplayStart(stageFile);
+    header.speed = speed;
     auto recorder = std::make_unique<CReplayRecorder>(path, header);
     CReplayRecorder& r = *recorder;
     input.SetPollObserver(std::move(recorder));

@@ -50,9 +50,11 @@ public:
     // attached, finishing its file. The stage file is read for its CRC-32 and the header is
     // written before this returns: CFileException when the stage file cannot be read or path
     // cannot be written, and nothing is attached then.
+    // speed is the game speed the run starts at, for the header.
     static CReplayRecorder& Attach(CGameInput& input, const std::string& path,
                                    const std::string& stageFile,
-                                   std::optional<ReplayStart> start = std::nullopt);
+                                   std::optional<ReplayStart> start = std::nullopt,
+                                   int speed = kFullGameSpeed);
     // Finishes and detaches the recorder attached to input, if any. CFileException when the
     // file could not be completed.
     static void Finish(CGameInput& input);

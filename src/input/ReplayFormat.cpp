@@ -254,7 +254,7 @@ CReplay ParseReplay(std::string_view text, const std::string& sourceName) {
     };
 
     enum class Part { Magic, Header, Polls, Done } part = Part::Magic;
-    bool haveFile = false, haveCrc = false, haveStart = false;
+    bool haveFile = false, haveCrc = false, haveStart = false, haveSpeed = false;
     int lastLine = 0;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -321,6 +321,13 @@ CReplay ParseReplay(std::string_view text, const std::string& sourceName) {
                     once(haveStart);
                     if (!ParseStart(value, replay.start))
                         throw fail("start: expected \"title\", \"stage N\" or \"stage N lives L\"");
+                } else if (key == "speed") {
+                    once(haveSpeed);
+                    int64_t speed = 0;
+                    if (!ParseCount(value, kFullGameSpeed, speed) || speed < kMinReplaySpeed)
+                        throw fail(FormatString("speed: expected a percentage from %d to %d",
+                                                kMinReplaySpeed, kFullGameSpeed));
+                    replay.speed = static_cast<int>(speed);
                 } else {
                     throw fail("unknown header key \"" + std::string(key) + "\"");
                 }
@@ -369,6 +376,7 @@ std::string FormatReplayHeader(const CReplay& replay) {
     out += "stage-file: " + Quote(replay.stageFileName) + "\n";
     out += FormatString("stage-crc32: %08X\n", replay.stageCrc);
     out += "start: " + FormatReplayStart(replay.start) + "\n";
+    if (replay.speed != kFullGameSpeed) out += FormatString("speed: %d\n", replay.speed);
     out += "polls:\n";
     return out;
 }

@@ -27,6 +27,9 @@
 //   starts it), or "stage N" (the stage set started at stage index N, or a single stage, N = 0),
 //   optionally followed by "lives L" (the lives count right after the start; the set's own
 //   count when left out).
+// - speed, optional, is the game speed in percent the run was played at when it was slower than
+//   full speed (an assist speed: 90, 80 or 70); absent means 100. The game's ticks are the same
+//   at every speed, so a replay plays back alike at any speed.
 // - Each line after "polls:" is one run of identical polls: a count (1 or more), then the
 //   buttons, either as letters or as two hex numbers (held, pressed; 0 to FF). The letters are
 //   L (left), R (right), F (fire) and C (cancel), each for a held button, each followed by '+'
@@ -36,7 +39,7 @@
 // - "end" closes the polls. A recording cut short (the program stopped before it could finish
 //   the file) has every run up to the last change of buttons but no "end", and is refused until
 //   one is added.
-// Header keys come in any order, each exactly once, all before "polls:".
+// Header keys come in any order, each exactly once (speed at most once), all before "polls:".
 
 #include <cstdint>
 #include <string>
@@ -52,6 +55,9 @@ inline constexpr const char* kReplayExtension = ".qvr";
 // The longest a single run may be and the most polls a replay may hold: far beyond any run a
 // person plays (2^40 ticks are over 300 years), low enough that counts never overflow.
 inline constexpr int64_t kMaxReplayPolls = int64_t{1} << 40;
+// The game speed of a run at full speed, in percent; the lowest a replay may give.
+inline constexpr int kFullGameSpeed = 100;
+inline constexpr int kMinReplaySpeed = 1;
 
 // Where a run begins.
 struct ReplayStart {
@@ -76,6 +82,7 @@ public:
     std::string stageFileName;  // the file name only
     uint32_t stageCrc = 0;
     ReplayStart start;
+    int speed = kFullGameSpeed;  // percent; written only when below full speed
 
     // Appends count identical polls, joining them to the last run when it is the same poll.
     void Add(const ButtonState& poll, int64_t count = 1);

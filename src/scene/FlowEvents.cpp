@@ -24,6 +24,8 @@ const char* GameEventName(int event) {
             return "EV_EXTRA_LIFE";
         case EV_PLAY_TICK:
             return "EV_PLAY_TICK";
+        case EV_STAGE_CLEARED:
+            return "EV_STAGE_CLEARED";
         default:
             return nullptr;
     }

@@ -5,6 +5,7 @@
 
 namespace {
 bool g_saveFailureReported = false;
+bool g_recordsFailureReported = false;
 }  // namespace
 
 void ReportSaveFailure() {
@@ -13,8 +14,15 @@ void ReportSaveFailure() {
     ShowStageMessage(kSaveFailedMessage, MessageIcon::Warning);
 }
 
+void ReportRecordsFailure() {
+    if (g_recordsFailureReported) return;
+    g_recordsFailureReported = true;
+    ShowStageMessage(kRecordsFailedMessage, MessageIcon::Warning);
+}
+
 void ResetSaveFailureReport() {
     g_saveFailureReported = false;
+    g_recordsFailureReported = false;
 }
 
 std::string ClipErrorText(const std::string& text) {

@@ -22,6 +22,13 @@ inline constexpr Tr kBadStageDataMessage = Tr("The stage data is damaged.");
 // The progress record could not be written (full disk, a folder that cannot be written).
 inline constexpr Tr kSaveFailedMessage = Tr("Your progress cannot be saved.");
 
+// The player's records of a stage set could not be written.
+inline constexpr Tr kRecordsFailedMessage = Tr("Your records cannot be saved.");
+// A damaged records file was renamed; followed by its new name and what was wrong.
+inline constexpr Tr kRecordsSetAsideMessage =
+    Tr("The records file was damaged. It was kept under another name, and new records are "
+       "started:\n");
+
 // The error's own text as the read-error box shows it: at most 511 characters.
 std::string ClipErrorText(const std::string& text);
 
@@ -32,7 +39,10 @@ inline void ShowStageMessage(const std::string& text, MessageIcon icon) {
 // Tells the player, the first time in this run only, that progress cannot be saved: the
 // game goes on, and saying so at every stage would only get in the way.
 void ReportSaveFailure();
-// Lets the next ReportSaveFailure speak again (for tests, which play many runs in one).
+// The same, once per run, for the records of stage sets.
+void ReportRecordsFailure();
+// Lets the next ReportSaveFailure and ReportRecordsFailure speak again (for tests, which play
+// many runs in one).
 void ResetSaveFailureReport();
 
 // Reads an editor document's magic (compared byte by byte) and its version. A mismatch is a

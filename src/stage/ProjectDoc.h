@@ -26,11 +26,11 @@ public:
     // TRANSLATORS: the file dialog's choice, a name and its pattern between "|"; translate
     // the name only.
     static constexpr Tr kFileFilter = Tr("Project files (*.qpr)|*.qpr||");
-    static constexpr Tr kNewProjectTitle = Tr("Name the new project file");
+    static constexpr Tr kNewProjectTitle = Tr("Specify the name of the new project file");
     // Asked before a project is saved into another folder than the one it came from.
     static constexpr Tr kMoveFolderQuestion =
-        Tr("Moving the project file to another folder also moves the folder its relative paths "
-           "start from. Continue?");
+        Tr("Moving the project file to another folder also moves the base folder of its "
+           "relative paths. Proceed?");
 
     // Chooses the file of a new project (a save dialog); nullopt when the user cancels.
     using ChooseFile = std::function<std::optional<std::string>()>;

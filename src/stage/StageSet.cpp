@@ -1,5 +1,6 @@
 #include "stage/StageSet.h"
 
+#include <cstdio>
 #include <new>
 
 #include "base/Archive.h"
@@ -56,6 +57,7 @@ bool CStageSet::OpenStageSet(const std::string& path, const std::function<void()
         m_nStageIndex = 0;
         m_nFurthest = 0;
         LoadProgress();
+        OpenRecords(GetFileNamePart(path));
         return true;
     } catch (const CException& e) {
         error = e.GetErrorMessage();
@@ -65,6 +67,32 @@ bool CStageSet::OpenStageSet(const std::string& path, const std::function<void()
     ShowStageMessage(kReadErrorMessage + ClipErrorText(error), MessageIcon::Error);
     m_strPath.clear();
     if (errorStop) errorStop();
+    return false;
+}
+
+void CStageSet::OpenRecords(const std::string& fileName) {
+    m_strRecordsDir = RecordsDirectory();
+    if (EnsureDirectory(m_strRecordsDir)) {
+        RemoveStaleReplacements(m_strRecordsDir, ".records");
+        RemoveStaleTempFilesNamed(m_strRecordsDir, ".replay-");
+    }
+    const RecordsLoadResult loaded =
+        LoadRecords(m_strRecordsDir, m_saveData.GetCrc(), fileName, m_records);
+    m_bRecordsKept = loaded.outcome != RecordsLoad::Unusable;
+    if (loaded.outcome == RecordsLoad::SetAside)
+        ShowStageMessage(
+            kRecordsSetAsideMessage + loaded.asidePath + "\n" + ClipErrorText(loaded.error),
+            MessageIcon::Warning);
+    else if (loaded.outcome == RecordsLoad::Unusable)
+        std::fprintf(stderr, "records: %s\n", loaded.error.c_str());
+}
+
+bool CStageSet::SaveRecords() {
+    if (!m_bRecordsKept || m_strPath.empty()) return false;
+    std::string error;
+    if (::SaveRecords(m_strRecordsDir, m_records, &error)) return true;
+    std::fprintf(stderr, "records: %s\n", error.c_str());
+    ReportRecordsFailure();
     return false;
 }
 

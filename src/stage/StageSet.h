@@ -12,6 +12,7 @@
 #include "stage/MapDoc.h"
 #include "stage/Package.h"
 #include "stage/ProjectDoc.h"
+#include "stage/Records.h"
 #include "stage/SaveData.h"
 
 // A map of a stage set that says it belongs at another position in the set: playing it would
@@ -54,6 +55,10 @@ public:
     // Reads the record into the stage index and the furthest stage (both 0 without one, or
     // when it names a stage beyond the set; a negative one is taken as 0).
     void LoadProgress();
+    // Writes the player's records of the set. Nothing is written when they could not be read
+    // at the opening (the file there is left alone); a failed write is reported once per run
+    // (ReportRecordsFailure). Returns whether they are on disk.
+    bool SaveRecords();
 
     // The number of stages: the project's entries (0 while no project is loaded).
     int GetStageCount() const { return m_pProject ? m_pProject->GetStageCount() : 0; }
@@ -68,4 +73,11 @@ public:
     std::unique_ptr<CQuilPrjDoc> m_pProject;
     CPackageReader m_package;
     CSaveData m_saveData;
+    // The player's records of this very set (its CRC-32's), read when it opens.
+    CStageRecords m_records;
+    // Reads the records of the open set, setting a damaged file aside (with a message).
+    void OpenRecords(const std::string& fileName);
+
+    std::string m_strRecordsDir;  // where they and the best replays are kept
+    bool m_bRecordsKept = false;  // false: their file could not be read; nothing is written
 };

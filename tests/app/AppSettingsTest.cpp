@@ -94,6 +94,12 @@ TEST_F(AppSettingsTest, EachKeysReadRule) {
         // Only the two languages there are: anything else is the desktop's.
         {{{"Language", "ja_JP"}}, {}},
         {{{"Language", "fr"}}, {}},
+        {{{"GameSpeed", "70"}}, {.gameSpeed = 70}},
+        {{{"GameSpeed", "90"}}, {.gameSpeed = 90}},
+        // Only the speeds the menu offers.
+        {{{"GameSpeed", "75"}}, {}},
+        {{{"GameSpeed", "0"}}, {}},
+        {{{"GameSpeed", "150"}}, {}},
     };
     for (const Case& c : cases) {
         MemoryStore store;
@@ -218,7 +224,9 @@ TEST_F(AppSettingsTest, WhatIsWrittenAtExitAndReadBackNextTime) {
     ASSERT_TRUE(settings.controls.AddKey(GameButton::Fire, ScanCodeFromKeyName("x")));
     ASSERT_TRUE(settings.controls.AddKey(GameButton::Left, ScanCodeFromKeyName("Escape")));
     ASSERT_TRUE(settings.controls.RemovePadInput(GameButton::Cancel, kPadStart));
+    settings.gameSpeed = 80;
     WriteSettings(store, settings);
+    EXPECT_EQ(store.Get("GameSpeed"), "80");
     EXPECT_EQ(store.Get("WindowScale"), "2");
     EXPECT_EQ(store.Get("PictureScaling"), "1");
     EXPECT_EQ(store.Get("Language"), "en");

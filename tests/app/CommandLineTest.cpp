@@ -32,6 +32,10 @@ TEST(CommandLineTest, OptionsAndTheStageFile) {
     EXPECT_TRUE(a.showHelp);
     EXPECT_TRUE(ParseCommandLine({"-h"}).showHelp);
     EXPECT_TRUE(ParseCommandLine({"--version"}).showVersion);
+    const CommandLine tryRun = ParseCommandLine({"--try", "--record", "r.qvr", "t.qmp"});
+    EXPECT_TRUE(tryRun.tryRun);
+    EXPECT_EQ(tryRun.stageFile, "t.qmp");
+    EXPECT_FALSE(ParseCommandLine({"t.qmp"}).tryRun);
     EXPECT_EQ(ParseCommandLine({"--bogus", "x.qvl"}).unknownOption, "--bogus");
     EXPECT_EQ(ParseCommandLine({}).stageFile, "");
     EXPECT_EQ(ParseCommandLine({"\"my set.qvl\""}).stageFile, "my set.qvl");

@@ -94,6 +94,44 @@ TEST_F(FrameLoopTest, FirstPassResyncsThenSleepsToEachDeadline) {
     EXPECT_EQ(loop.GetLateCount(), 0);
 }
 
+// Below full speed the period is no whole number of milliseconds: the loop keeps its deadlines in
+// microseconds and carries the rest, so a second holds exactly speed ticks.
+TEST_F(FrameLoopTest, ASlowerSpeedStretchesThePeriodWithoutDrift) {
+    for (int speed : {90, 80, 70}) {
+        SCOPED_TRACE(speed);
+        loop.SetSpeedPercent(speed);
+        EXPECT_TRUE(loop.IsResyncPending());
+        loop.Pass();  // resync
+        const uint64_t start = host.GetMicroseconds();
+        const int ticks = loop.ticks;
+        host.sleptMicros = 0;
+        for (int i = 0; i < speed; ++i) loop.Pass();
+        EXPECT_EQ(host.GetMicroseconds() - start, 1000000u);
+        EXPECT_EQ(loop.ticks - ticks, speed);
+        EXPECT_EQ(host.sleptMicros, 1000000u);
+        EXPECT_EQ(host.slept, 0u) << "no millisecond sleeps";
+    }
+    // A pass that starts three periods late runs its own tick and catches up the other two
+    // without drawing, as at full speed.
+    loop.SetSpeedPercent(70);
+    loop.Pass();
+    loop.Pass();
+    const int frames = loop.frames;
+    host.AdvanceMicroseconds(3 * 14286 + 100);
+    loop.ticksPerPass.clear();
+    loop.Pass();
+    loop.Pass();
+    EXPECT_EQ(loop.ticksPerPass, (std::vector<int>{3, 1}));
+    EXPECT_EQ(loop.frames, frames + 2);
+    EXPECT_EQ(loop.GetCatchUpPasses(), 1);
+    // Back at full speed the millisecond loop is as it always was.
+    loop.SetSpeedPercent(100);
+    loop.Pass();
+    const uint32_t slept = host.slept;
+    loop.Pass();
+    EXPECT_EQ(host.slept - slept, 10u);
+}
+
 TEST_F(FrameLoopTest, NoDisplayMeansNoDrawingButTheSameTicks) {
     loop.display = false;
     loop.Pass();

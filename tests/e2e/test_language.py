@@ -17,15 +17,21 @@ BGM_NONE, BGM_MIDI, BGM_WAVE = 32787, 32788, 32789
 KEYS, JOYSTICK, FPS = 32790, 32791, 32793
 SCALE1, SCALE2, SCALE3, SCALE4, SCALING_WHOLE, SCALING_FILL = range(32794, 32800)
 CONTROLS = 32800
+RECORDS = 32850
+SPEED100, SPEED90, SPEED80, SPEED70 = range(32860, 32864)
+# The game speeds' items are numbers in every language.
+SPEEDS = [SPEED100, "100% (&1)", SPEED90, "90% (&2)", SPEED80, "80% (&3)", SPEED70, "70% (&4)"]
 RECENT1, EXIT, HELP, ABOUT = 57616, 57665, 57670, 57664
 
 # Every menu: the keys that open it and its items' labels (submenus by their own label).
 MENUS = {
     "ja": {
-        ("alt+g",): [OPEN, "ステージファイルを開く(&O)...\\tF5", EXIT, "ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)\\tAlt+F4"],
+        ("alt+g",): [OPEN, "ステージファイルを開く(&O)...\\tF5", RECORDS, "記録(&R)...",
+                     EXIT, "ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)\\tAlt+F4"],
         ("alt+o",): [FULLSCREEN, "ﾌﾙｽｸﾘｰﾝ(&F)\\tF4", 0, "ウィンドウサイズ(&S)", 0, "BGM (&B)",
                      SOUND, "効果音有効(&W)", CONTROLS, "キー設定(&K)...", 0, "詳細設定(&D)", 0,
-                     "&Language / 言語"],
+                     "ゲームスピード(&G)", 0, "&Language / 言語"],
+        ("alt+o", "g"): SPEEDS,
         ("alt+o", "s"): [SCALE1, "×&1  (640 × 480)", SCALE2, "×&2  (1280 × 960)",
                          SCALE3, "×&3  (1920 × 1440)", SCALE4, "×&4  (2560 × 1920)",
                          SCALING_WHOLE, "整数倍で拡大(&I)", SCALING_FILL, "ウィンドウいっぱいに拡大(&A)"],
@@ -35,10 +41,12 @@ MENUS = {
         ("alt+h",): [HELP, "マニュアル(&M)\\tF1", ABOUT, "バージョン情報(&A)..."],
     },
     "en": {
-        ("alt+g",): [OPEN, "&Open Stage File...\\tF5", EXIT, "E&xit\\tAlt+F4"],
+        ("alt+g",): [OPEN, "&Open Stage File...\\tF5", RECORDS, "&Records...",
+                     EXIT, "E&xit\\tAlt+F4"],
         ("alt+o",): [FULLSCREEN, "&Full Screen\\tF4", 0, "Window &Size", 0, "&Background Music",
                      SOUND, "Sound &Effects", CONTROLS, "&Controls...", 0, "A&dvanced", 0,
-                     "&Language / 言語"],
+                     "&Game Speed", 0, "&Language / 言語"],
+        ("alt+o", "g"): SPEEDS,
         ("alt+o", "s"): [SCALE1, "×&1  (640 × 480)", SCALE2, "×&2  (1280 × 960)",
                          SCALE3, "×&3  (1920 × 1440)", SCALE4, "×&4  (2560 × 1920)",
                          SCALING_WHOLE, "Scale by &Whole Multiples", SCALING_FILL,
@@ -68,6 +76,8 @@ TEXTS = {
         "viewer": ["title \"Quillorvane マニュアル\"", "button \"閉じる\""],
         "no page": "要求されたHTML文書を開くことができません: ",
         "error box": "Quillorvane エラー",
+        "records": ["title \"記録\"", "static \"std.qvl\"", "button \"ベストランを見る(&W)\"",
+                    "button \"閉じる\""],
         # GTK's own label for the box's button, from its own catalog.
         "box button": "message button: \"OK(_O)\"",
     },
@@ -88,6 +98,8 @@ TEXTS = {
         "viewer": ["title \"Quillorvane Manual\"", "button \"Close\""],
         "no page": "Unable to open requested HTML document: ",
         "error box": "Quillorvane Error",
+        "records": ["title \"Records\"", "static \"std.qvl\"", "button \"&Watch Best Run\"",
+                    "button \"Close\""],
         "box button": "message button: \"_OK\"",
     },
 }[LANGUAGE]
@@ -235,6 +247,21 @@ class Dialogs(Session):
         self.assertTrue(game.wait_output("manual: "), game.output())
         line = [l for l in game.output()[start:].splitlines() if l.startswith("manual: ")][0]
         self.assertTrue(line.endswith("/manual/" + TEXTS["manual"]), line)
+        self.assertEqual(self.close_game(game, window), 0, game.output())
+
+
+    def test_records_dialog(self):
+        game, window = self.start_main()
+        start = len(game.output())
+        self.open_menu(game, window, "alt+g", "r")
+        texts = self.dialog_texts(game, start, 4)
+        self.assertEqual(texts, TEXTS["records"], game.output())
+        dialog = game.wait_window(TEXTS["records"][0][len("title \""):-1])
+        self.assertTrue(dialog, game.output())
+        time.sleep(0.5)
+        self.shot("records-dialog")
+        self.keys(dialog[0], "Escape")
+        self.assertTrue(game.wait_output("dialog closed: "), game.output())
         self.assertEqual(self.close_game(game, window), 0, game.output())
 
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorFixtures.h"
+#include "base/Translate.h"
 #include "editor/Documents.h"
 
 using editor_fixtures::Stage;
@@ -92,9 +93,12 @@ TEST(StageChecks, TheStandardStagesRaiseOnlyTheLedgeBall) {
     // outline reaches into the ledge below and beside it from the first tick (it can be seen
     // overlapping the blocks), and the stage clears all the same. The check is right to say
     // so; that stage is made that way.
+    // In the texts' own language (the messages are made in the language in use).
+    SetTranslator(&SourceTextTranslator());
     std::string found;
     for (const auto& p : set->Problems())
         found += "stage " + std::to_string(p.stage) + ": " + p.problem.message + "\n";
+    SetTranslator(nullptr);
     EXPECT_EQ(found, "stage 14: The ball at column 5, row 2 starts inside a block\n");
 }
 

@@ -262,6 +262,8 @@ TEST_F(PlayFieldTest, LastGoldSendsRocketsShowsTheBannerJinglesAndClears) {
     EXPECT_EQ(field->GetTargetsLeft(), 0);
     EXPECT_EQ(field->GetCarried().takenIds, std::set<int>{2});
     EXPECT_EQ(Effects(), std::vector<std::string>{"Gold.wav@0"});
+    // The flow hears of the clear at once (it keeps its time), of the next stage later.
+    EXPECT_EQ(Events(), std::vector<int>{EV_STAGE_CLEARED});
     EXPECT_FALSE(Ball(0)->alive);
     EXPECT_FALSE(Ball(1)->alive);
 
@@ -292,9 +294,9 @@ TEST_F(PlayFieldTest, LastGoldSendsRocketsShowsTheBannerJinglesAndClears) {
     Tick();
     EXPECT_EQ(Effects(), std::vector<std::string>{"Clear.wav@0"});
     Tick(289);
-    EXPECT_TRUE(Events().empty());
+    EXPECT_EQ(Events(), std::vector<int>{EV_STAGE_CLEARED});
     Tick();
-    EXPECT_EQ(Events(), std::vector<int>{EV_NEXT_STAGE});
+    EXPECT_EQ(Events(), (std::vector<int>{EV_STAGE_CLEARED, EV_NEXT_STAGE}));
 }
 
 TEST_F(PlayFieldTest, GoldWithOthersLeftShowsTheGoldBanner) {

@@ -158,6 +158,19 @@ TEST_F(Switcher, EventsReachTheFlowWithTheirArguments) {
     EXPECT_EQ(flow->events, (std::vector<Event>{{EV_START, 4, 5}, {EV_PLAY_TICK, 0, 0}}));
     EXPECT_EQ(host.closeRequests, 0);
 
+    // A filter sees every event first and keeps back the ones it takes.
+    std::vector<Event> seen;
+    game.SetEventFilter([&](int e, int a, int b) {
+        seen.emplace_back(e, a, b);
+        return e == EV_TITLE;
+    });
+    game.PostEvent(EV_TITLE, 1, 2);
+    game.PostEvent(EV_RETRY);
+    EXPECT_EQ(seen, (std::vector<Event>{{EV_TITLE, 1, 2}, {EV_RETRY, 0, 0}}));
+    EXPECT_EQ(flow->events.back(), (Event{EV_RETRY, 0, 0}));
+    EXPECT_EQ(flow->events.size(), 3u);
+    game.SetEventFilter({});
+
     // The base controller closes the window on EV_QUIT and ignores everything else.
     game.SetFlow(std::make_unique<CGameFlow>(&game));
     EXPECT_EQ(game.GetFlow()->GetKind(), FLOW_KIND_BASE);

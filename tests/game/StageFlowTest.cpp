@@ -23,9 +23,11 @@
 #include "game/StageFlow.h"
 #include "game/TitleScene.h"
 #include "headless/TempFolder.h"
+#include "input/ReplayFile.h"
 #include "stage/Messages.h"
 #include "stage/Package.h"
 #include "stage/ProjectDoc.h"
+#include "stage/Records.h"
 
 using namespace gametest;
 
@@ -73,6 +75,12 @@ std::vector<uint8_t> ThreeStages(int lives = 2) {
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     CFile file(path, CFile::modeWrite | CFile::modeCreate);
     file.Write(bytes.data(), bytes.size());
+}
+
+std::string ReadText(const std::string& path) {
+    if (!std::filesystem::exists(path)) return {};
+    const std::vector<uint8_t> bytes = CFile::ReadAll(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 struct Progress {
@@ -642,6 +650,229 @@ TEST_F(StageFlow, WithoutAStageFileTheScreenSaysHowToOpenOneAndOnlyQuitWorks) {
     game.PostEvent(EV_QUIT);
     EXPECT_EQ(host.closeRequests, 1);
     EXPECT_TRUE(host.messages.empty());
+}
+
+// ---- Records, continue and watching ----
+
+class PlayRecords : public StageFlow {
+protected:
+    void SetUp() override {
+        StageFlow::SetUp();
+        path = WriteFile("three.qvl", ThreeStages());
+        crc = StageFileCrc(path);
+    }
+    // Plays the pending field for frames ticks with buttons held, takes its last gold, and
+    // runs on until the flow has moved on. Returns the field.
+    CRefPtr<CPlayField> ClearAfter(int frames, int buttons = 0) {
+        CRefPtr<CPlayField> field = PendingField();
+        EXPECT_NE(field, nullptr);
+        if (!field) return field;
+        input->Hold(buttons);
+        while (field->GetFrameCount() < frames) game.Tick();
+        input->Release();
+        while (field->GetTargetsLeft() > 0)
+            field->TargetTaken(fieldtest::Nth<CBall>(field->Balls(), 0));
+        for (int i = 0; i < 1000 && (Current() == field.Get() || Pending() == field.Get()); ++i)
+            game.Tick();
+        return field;
+    }
+    CStageRecords Records() {
+        CStageRecords r;
+        EXPECT_NE(LoadRecords(RecordsDirectory(), crc, "three.qvl", r).outcome,
+                  RecordsLoad::SetAside);
+        return r;
+    }
+    std::string BestRun(int stage, int speed = 100) {
+        return RecordsDirectory() + BestReplayFileName(crc, stage, speed);
+    }
+    std::string path;
+    uint32_t crc = 0;
+};
+
+TEST_F(PlayRecords, ClearsMissesAndTheBestRunOfAFirstAttemptAreKept) {
+    CStageSetFlow* set = InstallSet(path);
+    game.PostEvent(EV_START, 0);
+    ClearAfter(8, BTN_RIGHT);
+    CStageRecords r = Records();
+    ASSERT_NE(r.Find(0, 100), nullptr);
+    EXPECT_EQ(*r.Find(0, 100), (StageRecord{0, 100, 1, 0, 8}));
+    // The best run: from the attempt's first tick to the one its last gold went in, as a
+    // replay that starts there with the lives it had.
+    CReplay best = ReadReplayFile(BestRun(0));
+    EXPECT_EQ(best.start, (ReplayStart{false, 0, 2}));
+    EXPECT_EQ(best.speed, 100);
+    EXPECT_EQ(best.stageCrc, crc);
+    EXPECT_EQ(best.stageFileName, "three.qvl");
+    EXPECT_EQ(best.GetPollCount(), 8);
+    EXPECT_EQ(best.Polls().front(), (ButtonState{BTN_RIGHT, BTN_RIGHT}));
+
+    // Stage 1: a miss, then a clear in the retry, which counts but keeps no time: the retry
+    // began with what the first try took.
+    ASSERT_NE(CurrentField(), nullptr);
+    EXPECT_EQ(CurrentField()->GetStageIndex(), 1);
+    CurrentField()->AddTakenId(2);
+    game.PostEvent(EV_RETRY);
+    ClearAfter(3);
+    r = Records();
+    EXPECT_EQ(*r.Find(1, 100), (StageRecord{1, 100, 1, 1, -1}));
+    EXPECT_FALSE(std::filesystem::exists(BestRun(1)));
+
+    // Stage 0 again: slower is counted only, faster takes the best and its run.
+    game.PostEvent(EV_TITLE);
+    game.PostEvent(EV_START, 0);
+    ClearAfter(20);
+    EXPECT_EQ(Records().Find(0, 100)->bestTicks, 8);
+    EXPECT_EQ(ReadReplayFile(BestRun(0)).GetPollCount(), 8);
+    game.PostEvent(EV_TITLE);
+    game.PostEvent(EV_START, 0);
+    ClearAfter(3);
+    EXPECT_EQ(*Records().Find(0, 100), (StageRecord{0, 100, 3, 0, 3}));
+    EXPECT_EQ(ReadReplayFile(BestRun(0)).GetPollCount(), 3);
+    EXPECT_EQ(set->m_records, Records());
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(PlayRecords, AnAssistSpeedKeepsItsOwnTimesAndMarksItsRun) {
+    InstallSet(path);
+    game.PostEvent(EV_START, 0);
+    ClearAfter(8);
+    game.PostEvent(EV_TITLE);
+    game.SetGameSpeed(70);
+    game.PostEvent(EV_START, 0);
+    ClearAfter(4);
+    // Even a moment at 70 % marks the whole attempt.
+    game.PostEvent(EV_TITLE);
+    game.SetGameSpeed(100);
+    game.PostEvent(EV_START, 0);
+    game.Tick();
+    game.SetGameSpeed(70);
+    game.Tick();
+    game.SetGameSpeed(100);
+    ClearAfter(6);
+    const CStageRecords r = Records();
+    EXPECT_EQ(*r.Find(0, 100), (StageRecord{0, 100, 1, 0, 8}));
+    EXPECT_EQ(*r.Find(0, 70), (StageRecord{0, 70, 2, 0, 4}));
+    const CReplay assisted = ReadReplayFile(BestRun(0, 70));
+    EXPECT_EQ(assisted.speed, 70);
+    EXPECT_EQ(assisted.GetPollCount(), 4);
+    EXPECT_EQ(ReadReplayFile(BestRun(0)).GetPollCount(), 8);
+
+    // The pause menu shows the best time of the speed played at, made with the title's text.
+    struct Case {
+        int speed;
+        const char* note;
+    };
+    for (const Case& c :
+         {Case{100, "ベストタイム 0.08"}, {70, "ベストタイム 0.04 (70%)"}, {80, ""}}) {
+        game.SetGameSpeed(c.speed);
+        game.PostEvent(EV_TITLE);
+        game.PostEvent(EV_START, 0);
+        ASSERT_NE(PendingField(), nullptr);
+        EXPECT_EQ(PendingField()->GetPauseNotePattern() >= 0, *c.note != 0) << c.speed;
+        EXPECT_EQ(Records().Find(0, c.speed) != nullptr, *c.note != 0);
+        if (*c.note) {
+            EXPECT_EQ(BestTimeNote(Records().Find(0, c.speed)->bestTicks, c.speed), c.note);
+        }
+    }
+}
+
+TEST_F(PlayRecords, TheTitleContinuesWhereTheProgressStands) {
+    CStageSetFlow* set = InstallSet(path);
+    game.PostEvent(EV_START, 0);
+    ClearAfter(2);
+    // Left from the pause menu at stage 2 of 3.
+    game.PostEvent(EV_TITLE);
+    auto* title = dynamic_cast<CTitleScene*>(Pending());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetContinueStage(), 1);
+    // Continue starts there, with the set's lives.
+    game.PostEvent(EV_START, title->GetContinueStage());
+    ASSERT_NE(PendingField(), nullptr);
+    EXPECT_EQ(PendingField()->GetStageIndex(), 1);
+    EXPECT_EQ(PendingField()->GetLives(), 2);
+    // A finished set continues at its last stage.
+    game.PostEvent(EV_NEXT_STAGE);
+    game.PostEvent(EV_NEXT_STAGE);
+    ASSERT_NE(dynamic_cast<CEndingScene*>(Pending()), nullptr);
+    game.PostEvent(EV_TITLE);
+    title = dynamic_cast<CTitleScene*>(Pending());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetContinueStage(), 2);
+    // The next run's title knows it from the save file.
+    CStageSetFlow next(&game);
+    ASSERT_TRUE(next.OpenStageSet(path));
+    next.OnEvent(EV_TITLE, 0, 0);
+    title = dynamic_cast<CTitleScene*>(Pending());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetContinueStage(), 2);
+    EXPECT_EQ(set->m_nFurthest, 3);
+}
+
+TEST_F(PlayRecords, AWatchedBestRunClearsAgainAndLeavesProgressAndRecordsAlone) {
+    InstallSet(path);
+    game.PostEvent(EV_START, 0);
+    ClearAfter(12, BTN_LEFT);
+    game.PostEvent(EV_TITLE);
+    const CReplay best = ReadReplayFile(BestRun(0));
+
+    for (bool interrupted : {false, true}) {
+        SCOPED_TRACE(interrupted);
+        const std::string save = ReadSave(path);
+        const std::string records = ReadText(RecordsDirectory() + RecordsFileName(crc));
+        const int continued = interrupted ? -1 : 1;  // the first pass starts stage 0 again
+        game.GetInput()->SetReplay(std::make_unique<CReplayPlayer>(best));
+        ASSERT_TRUE(OpenStageFile(game, path, StageStart::Watch(0, best.start.lives)));
+        auto* set = dynamic_cast<CStageSetFlow*>(game.GetFlow());
+        ASSERT_NE(set, nullptr);
+        EXPECT_TRUE(set->IsWatching());
+        CRefPtr<CPlayField> field = PendingField();
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->GetLives(), 2);
+        if (interrupted) {
+            Ticks(5);
+            set->StopWatching();
+        } else {
+            // The watched field takes the golds itself here as the run did, by the same hand.
+            while (field->GetFrameCount() < 12) game.Tick();
+            while (field->GetTargetsLeft() > 0)
+                field->TargetTaken(fieldtest::Nth<CBall>(field->Balls(), 0));
+            for (int i = 0; i < 1000 && !dynamic_cast<CTitleScene*>(Pending()); ++i) game.Tick();
+        }
+        EXPECT_FALSE(set->IsWatching());
+        auto* title = dynamic_cast<CTitleScene*>(Pending());
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->GetContinueStage(), continued);
+        EXPECT_EQ(ReadSave(path), save);
+        EXPECT_EQ(ReadText(RecordsDirectory() + RecordsFileName(crc)), records);
+        // From the title on the set plays as usual again.
+        game.PostEvent(EV_START, 0);
+        EXPECT_EQ(Stored(path), (Progress{1, 0}));
+        game.PostEvent(EV_TITLE);
+    }
+}
+
+TEST_F(PlayRecords, ADamagedRecordsFileIsSetAsideAndTheProgressStays) {
+    InstallSet(path);
+    game.PostEvent(EV_START, 0);
+    ClearAfter(5);
+    const Progress progress = Stored(path);
+    EXPECT_EQ(progress, (Progress{1, 1}));
+    const std::string file = RecordsDirectory() + RecordsFileName(crc);
+    WriteBytes(file, {'q', 'u', 'i', 'l', 'l', 0, 1, 2});
+    host.messages.clear();
+
+    CStageSetFlow* set = InstallSet(path);
+    ASSERT_TRUE(set->m_pProject);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].rfind(kRecordsSetAsideMessage.Str(), 0), 0u) << host.messages[0];
+    EXPECT_TRUE(std::filesystem::exists(file + ".damaged"));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(Stored(path), progress);
+    EXPECT_EQ(set->m_nStageIndex, 1);
+    // Play goes on, and the next clear starts a new file.
+    game.PostEvent(EV_START, 0);
+    ClearAfter(7);
+    EXPECT_EQ(*Records().Find(0, 100), (StageRecord{0, 100, 1, 0, 7}));
 }
 
 }  // namespace

@@ -75,6 +75,67 @@ TEST_F(TitleScene, TheSavedProgressLimitsWhatStartMayBeginWith) {
     }
 }
 
+TEST_F(TitleScene, ProgressBeyondTheFirstStageOffersContinueWhereItStands) {
+    struct Case {
+        int stages, furthest, stageIndex, continueStage;
+    } cases[] = {
+        {12, 0, 0, -1},  // no progress: the title as it always was
+        {12, 5, 0, -1},  // started afresh since: continue would be start
+        {12, 5, 5, 5},  {12, 5, 3, 3},
+        {12, 3, 7, -1},  // a record beyond the furthest stage is not offered
+        {3, 3, 3, 2},    // a finished set continues at its last stage
+        {1, 1, 1, -1},  {0, 2, 2, -1},
+    };
+    for (const Case& c : cases) {
+        CRefPtr<CTitleScene> t =
+            new CTitleScene(&game, "a.qvl", c.stages, c.furthest, c.stageIndex);
+        EXPECT_EQ(t->GetContinueStage(), c.continueStage) << c.stages << " " << c.stageIndex;
+        EXPECT_EQ(t->GetItemCount(), c.continueStage >= 0 ? 3 : 2);
+        EXPECT_EQ(t->GetContinuePattern() >= 0, c.continueStage >= 0);
+    }
+}
+
+TEST_F(TitleScene, ContinueStandsBetweenStartAndQuitAndBeginsItsStage) {
+    title = new CTitleScene(&game, "abc.qvl", 12, 5, 5);
+    Show(title.Get());
+    // Its picture is made after the caption, with start's size, and nothing else is left.
+    const int item = title->GetContinuePattern();
+    EXPECT_EQ(item, title->GetCaptionPattern() + 1);
+    EXPECT_EQ(PatGetCount(), item + 1);
+    ASSERT_NE(PatGetEntry(item), nullptr);
+    EXPECT_EQ(PatGetEntry(item)->width, PatternWidth(156));
+    EXPECT_EQ(PatGetEntry(item)->visibleHeight, kPatternHeight);
+    EXPECT_EQ(title->GetItemKind(0), CTitleScene::KIND_START);
+    EXPECT_EQ(title->GetItemKind(1), CTitleScene::KIND_CONTINUE);
+    EXPECT_EQ(title->GetItemKind(2), CTitleScene::KIND_QUIT);
+    // A second title drops it with the caption.
+    CRefPtr<CTitleScene> plain = new CTitleScene(&game, "x.qvl", 1, 0, 0);
+    EXPECT_EQ(PatGetCount(), plain->GetCaptionPattern() + 1);
+    title = new CTitleScene(&game, "abc.qvl", 12, 5, 5);
+    Show(title.Get());
+
+    EnterMenu();
+    Press(BTN_RIGHT);
+    EXPECT_EQ(title->GetCursor(), 1);
+    Ticks(100);
+    // Selected, it glides to the middle of the row, start to its left, quit to its right.
+    game.Draw();
+    // (In the test archive the plate keeps start's grey.)
+    EXPECT_GT(frame.CountColour(312, 262, 328, 282, PatternColour(156)), 0);
+    EXPECT_GT(frame.CountColour(152, 262, 168, 282, PatternColour(156)), 0);
+    EXPECT_GT(frame.CountColour(472, 262, 488, 282, PatternColour(157)), 0);
+    Press(BTN_RIGHT);
+    EXPECT_EQ(title->GetCursor(), 2);
+    Press(BTN_RIGHT);
+    EXPECT_EQ(title->GetCursor(), 2);
+    Press(BTN_LEFT);
+    sound->Clear();
+    input->Hold(BTN_FIRE);
+    game.Tick();
+    EXPECT_EQ(flow->events, (std::vector<Event>{{EV_START, 5, 0}}));
+    EXPECT_EQ(sound->Effects(), (std::vector<std::string>{"MenuSelect.wav@0", "MenuSelect.wav@0"}));
+}
+
 TEST_F(TitleScene, IntroIgnoresKeysAndTheMenuStartsAtTick232WithTheTitleMusic) {
     MakeTitle();
     sound->Clear();

@@ -100,8 +100,22 @@ TEST(ReplayText, StartsAndFileNames) {
         EXPECT_EQ(r.stageFileName, "a \"b\" \\ #c.qvl");
         EXPECT_EQ(r.stageCrc, 0xFFFFFFFFu);
         EXPECT_EQ(r.GetPollCount(), 0);
+        EXPECT_EQ(r.speed, 100);  // absent: full speed, and not written either
+        EXPECT_EQ(FormatReplay(r).find("speed"), std::string::npos);
         EXPECT_EQ(ParseReplay(FormatReplay(r), "y"), r);
     }
+}
+
+// A run at an assist speed says so in one header key, which survives writing and reading.
+TEST(ReplayText, AssistSpeedIsOneHeaderKey) {
+    const CReplay r = ParseReplay(
+        "quillorvane-replay 1\nstage-file: \"a.qvl\"\nspeed: 70\nstage-crc32: 00000001\n"
+        "start: stage 2\npolls:\n3 R\nend\n",
+        "x");
+    EXPECT_EQ(r.speed, 70);
+    const std::string text = FormatReplay(r);
+    EXPECT_NE(text.find("\nspeed: 70\n"), std::string::npos) << text;
+    EXPECT_EQ(ParseReplay(text, "y"), r);
 }
 
 // Every poll the reader can return, and some it cannot, survive writing and reading.
@@ -168,7 +182,14 @@ TEST(ReplayText, FaultsAreLocated) {
         {"quillorvane-replay one\n", "run.qvr:1: the format version must be a whole number"},
         {"quillorvane-replay 1\nstage-file \"a\"\n",
          "run.qvr:2: expected \"key: value\" or \"polls:\""},
-        {"quillorvane-replay 1\nspeed: 2\n", "run.qvr:2: unknown header key \"speed\""},
+        {"quillorvane-replay 1\npace: 2\n", "run.qvr:2: unknown header key \"pace\""},
+        {"quillorvane-replay 1\nspeed: 0\n",
+         "run.qvr:2: speed: expected a percentage from 1 to 100"},
+        {"quillorvane-replay 1\nspeed: 101\n",
+         "run.qvr:2: speed: expected a percentage from 1 to 100"},
+        {"quillorvane-replay 1\nspeed: 70 %\n",
+         "run.qvr:2: speed: expected a percentage from 1 to 100"},
+        {"quillorvane-replay 1\nspeed: 70\nspeed: 70\n", "run.qvr:3: speed given twice"},
         {"quillorvane-replay 1\nstage-file: a.qvl\n",
          "run.qvr:2: stage-file: expected a quoted file name"},
         {"quillorvane-replay 1\nstage-file: \"a.qvl\n",
@@ -358,14 +379,16 @@ TEST_F(ReplayFiles, RecorderFinishesWhenTheInputGoesAndRecordsReplays) {
     }
     EXPECT_EQ(ReadReplayFile(path), original);
 
-    // A single stage starts at its stage.
+    // A single stage starts at its stage; a run at an assist speed says so in the header the
+    // recorder writes before the first poll.
     WriteText(dir.File("one.QMP"), "x");
     {
         CGameInput input(nullptr, nullptr);
-        CReplayRecorder::Attach(input, path, dir.File("one.QMP"));
+        CReplayRecorder::Attach(input, path, dir.File("one.QMP"), std::nullopt, 70);
     }
     const CReplay single = ReadReplayFile(path);
     EXPECT_EQ(single.start, (ReplayStart{false, 0, -1}));
+    EXPECT_EQ(single.speed, 70);
     EXPECT_EQ(single.GetPollCount(), 0);
 }
 

@@ -3,10 +3,12 @@
 
 The build is installed with `cmake --install` into a temporary prefix, and the result is
 checked the way a desktop and a player meet it: the program runs from there and finds its data
-beside it, the desktop entry, metainfo and icons pass the freedesktop checkers and agree with
-each other, and the manual is complete and self-contained. The wave-music install script is run
-against temporary XDG folders, and the settings file it leaves is read back with the same wx
-reader the game uses.
+beside it, the desktop entries, metainfo and icons pass the freedesktop checkers and agree with
+each other, the stage files get their types (opened in the game, offered to the editor), and the
+manual is complete and self-contained. The Debian package is built with CPack, looked into with
+dpkg-deb, installed on this machine with dpkg, run once and removed again. The wave-music
+install script is run against temporary XDG folders, and the settings file it leaves is read
+back with the same wx reader the game uses.
 """
 
 import configparser
@@ -17,6 +19,7 @@ import shutil
 import struct
 import subprocess
 import tempfile
+import time
 import unittest
 import xml.etree.ElementTree as ET
 import zlib
@@ -29,6 +32,12 @@ WX_DUMP = os.environ["QV_WX_SETTINGS_DUMP"]
 SCRIPT = SOURCE / "scripts" / "install-wave-music.sh"
 
 APP_ID = "jp.veldrin.quillorvane"
+EDITOR_ID = APP_ID + ".editor"
+STAGE_TYPES = {  # MIME type -> file name ending
+    "application/x-quillorvane-stage-set": ".qvl",
+    "application/x-quillorvane-stage": ".qmp",
+    "application/x-quillorvane-project": ".qpr",
+}
 ICON_SIZES = (32, 48, 64, 128, 256)
 
 # Helper programs built with the sanitizers must not fail the tests over their libraries'
@@ -167,6 +176,79 @@ class InstalledLayout(unittest.TestCase):
                     f"{entry['Icon']}.png")
             self.assertTrue(icon.is_file(), icon)
 
+    def test_editor_is_installed_beside_the_game_with_a_valid_entry(self):
+        editor = self.prefix / "bin" / "quillorvane-edit"
+        with tempfile.TemporaryDirectory() as elsewhere:
+            result = run([str(editor), "--version"], cwd=elsewhere)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.strip(), f"quillorvane-edit {VERSION}")
+        path = self.prefix / "share" / "applications" / f"{EDITOR_ID}.desktop"
+        result = run(["desktop-file-validate", str(path)])
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(result.stdout.strip(), "", "desktop-file-validate has remarks")
+        entry = desktop_entry(path)
+        self.assertEqual(entry["Exec"], "quillorvane-edit %F")
+        self.assertEqual(set(entry["MimeType"].rstrip(";").split(";")), set(STAGE_TYPES))
+        # Its texts in every language of the catalogs, as the game's are.
+        for key in ("Name", "GenericName", "Comment"):
+            self.assertTrue(re.search(r"[\u3040-\u30ff\u4e00-\u9fff]", entry.get(f"{key}[ja]", "")),
+                            f"{key}[ja]")
+
+    def test_stage_files_get_their_types_open_in_the_game_and_are_offered_to_the_editor(self):
+        with tempfile.TemporaryDirectory(prefix="qv-mime-") as tmp:
+            tmp = Path(tmp)
+            # The installed share folder, with the databases a package's triggers build.
+            share = tmp / "share"
+            shutil.copytree(self.prefix / "share", share, symlinks=True)
+            result = run(["update-mime-database", str(share / "mime")])
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            result = run(["update-desktop-database", str(share / "applications")])
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            # Each type is named in English and, from the catalog, in Japanese.
+            mime = ET.parse(share / "mime" / "packages" / f"{APP_ID}.xml").getroot()
+            ns = "{http://www.freedesktop.org/standards/shared-mime-info}"
+            lang = "{http://www.w3.org/XML/1998/namespace}lang"
+            for kind in mime.iter(ns + "mime-type"):
+                names = {c.get(lang): c.text for c in kind.iter(ns + "comment")}
+                self.assertEqual(set(names), {None, "ja"}, kind.get("type"))
+            globs = (share / "mime" / "globs2").read_text()
+            for kind, ending in STAGE_TYPES.items():
+                self.assertIn(f"{kind}:*{ending}", globs)
+            # A set, a stage and a project, by name, and a stage by its first bytes alone.
+            files = {tmp / "set.qvl": (BUILD / "stages" / "std.qvl").read_bytes(),
+                     tmp / "stage.qmp": b"QUILMAP\x04\x00\x00\x00\x00\x00",
+                     tmp / "project.qpr": b"QUILPRJ\x04\x00\x00\x00",
+                     tmp / "no-name": b"QUILMAP\x04\x00\x00\x00\x00\x00"}
+            for path, data in files.items():
+                path.write_bytes(data)
+            home = tmp / "home"
+            env = dict(QUIET_ENV, XDG_DATA_DIRS=str(share), XDG_DATA_HOME=str(home / "data"),
+                       XDG_CONFIG_HOME=str(home / "config"),
+                       PATH=str(self.prefix / "bin") + os.pathsep + os.environ["PATH"])
+            result = run(["gio", "info", "-a", "standard::content-type"] +
+                         [str(p) for p in files], env=env)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            found = re.findall(r"standard::content-type: (\S+)", result.stdout)
+            self.assertEqual(found, ["application/x-quillorvane-stage-set",
+                                     "application/x-quillorvane-stage",
+                                     "application/x-quillorvane-project",
+                                     "application/x-quillorvane-stage"])
+            # The game opens the stage files; the editor is offered for them and is the only
+            # program for project files. (The database lists entries by name, so the game's
+            # comes first.)
+            for kind, default in ((k, APP_ID if k != "application/x-quillorvane-project"
+                                   else EDITOR_ID) for k in STAGE_TYPES):
+                result = run(["gio", "mime", kind], env=env)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn(f": {default}.desktop", result.stdout.splitlines()[0])
+                self.assertIn(f"{EDITOR_ID}.desktop", result.stdout)
+            for size in ICON_SIZES:
+                for kind in STAGE_TYPES:
+                    icon = (self.prefix / "share" / "icons" / "hicolor" / f"{size}x{size}" /
+                            "mimetypes" / (kind.replace("/", "-") + ".png"))
+                    width, height, colour, _ = read_png(icon)
+                    self.assertEqual((width, height, colour), (size, size, 6), icon)
+
     def test_icons_are_square_transparent_pictures_that_fill_their_size(self):
         for size in ICON_SIZES:
             path = (self.prefix / "share" / "icons" / "hicolor" / f"{size}x{size}" / "apps" /
@@ -230,7 +312,7 @@ class _Links(html.parser.HTMLParser):
 class Manual(unittest.TestCase):
     """The manual beside the program: valid pages whose links and pictures are all there."""
 
-    PAGES = ("index.html", "en.html")
+    PAGES = ("index.html", "en.html", "editor.html")
 
     def setUp(self):
         self.root = BUILD / "manual"
@@ -414,6 +496,148 @@ class WaveMusicScript(unittest.TestCase):
         result = self.install("--build", str(build))
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assert_installed(self.data / "quillorvane" / "wavebgm", self.read_back())
+
+
+class DebianPackage(unittest.TestCase):
+    """The package `cpack -G DEB` makes of the build: what it holds and depends on, and that it
+    installs, runs and goes again."""
+
+    PROGRAMS = ("quillorvane", "quillorvane-edit", "qvltool", "qvsim")
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory(prefix="qv-deb-")
+        out = Path(cls.tmp.name)
+        result = run(["cpack", "-G", "DEB", "-B", str(out), "--config",
+                      str(BUILD / "CPackConfig.cmake")], cwd=BUILD)
+        if result.returncode != 0:
+            raise AssertionError("cpack failed:\n" + result.stdout + result.stderr)
+        debs = sorted(out.glob("*.deb"))
+        if len(debs) != 1:
+            raise AssertionError(f"cpack made {debs}")
+        cls.deb = debs[0]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def field(self, name):
+        result = run(["dpkg-deb", "--field", str(self.deb), name])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout.strip()
+
+    def test_control_names_the_package_and_the_libraries_it_needs(self):
+        result = run(["dpkg-deb", "--info", str(self.deb)])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.field("Package"), "quillorvane")
+        self.assertEqual(self.field("Version"), VERSION)
+        self.assertEqual(self.field("Section"), "games")
+        depends = {d.split()[0] for d in self.field("Depends").split(", ")}
+        # Found by dpkg-shlibdeps in the programs.
+        for linked in ("libc6", "libstdc++6", "libwxgtk3.2-1", "libwxbase3.2-1", "libgtk-3-0",
+                       "libcairo2", "libsdl2-2.0-0", "zlib1g"):
+            self.assertIn(linked, depends)
+        # Opened at run time or used as data: named by the package itself.
+        for loaded in ("libsdl2-mixer-2.0-0", "libfluidsynth3", "fonts-ipafont-gothic"):
+            self.assertIn(loaded, depends)
+        self.assertIn("timgm6mb-soundfont", self.field("Recommends"))
+
+    def test_contents_are_the_installed_layout_under_usr(self):
+        result = run(["dpkg-deb", "--contents", str(self.deb)])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        files = {line.split()[-1].lstrip(".") for line in result.stdout.splitlines()
+                 if not line.startswith("d")}
+        for program in self.PROGRAMS:
+            self.assertIn(f"/usr/bin/{program}", files)
+        for rel in files_under(BUILD / "data") + files_under(BUILD / "manual"):
+            top = "data" if (BUILD / "data" / rel).exists() else "manual"
+            self.assertIn(f"/usr/share/quillorvane/{top}/{rel}", files)
+        for needed in ("/usr/share/quillorvane/stages/std.qvl",
+                       "/usr/share/quillorvane/manual/editor.html",
+                       f"/usr/share/applications/{APP_ID}.desktop",
+                       f"/usr/share/applications/{EDITOR_ID}.desktop",
+                       f"/usr/share/mime/packages/{APP_ID}.xml",
+                       f"/usr/share/metainfo/{APP_ID}.metainfo.xml",
+                       "/usr/share/icons/hicolor/48x48/mimetypes/"
+                       "application-x-quillorvane-stage-set.png"):
+            self.assertIn(needed, files)
+        # Nothing of the build or the tests comes along.
+        self.assertFalse([f for f in files if "/tests/" in f or f.endswith(".a")])
+
+    @unittest.skipUnless(os.geteuid() == 0, "installing a package needs root")
+    def test_package_installs_its_programs_run_and_it_is_removed_again(self):
+        if run(["dpkg-query", "-W", "-f=${Status}", "quillorvane"]).stdout.startswith(
+                "install ok installed"):
+            self.skipTest("a quillorvane package is installed here already: left alone")
+
+        def dpkg(*args):
+            # Another dpkg may hold the lock for a moment.
+            for _ in range(30):
+                result = run(["dpkg"] + list(args))
+                if "lock" not in result.stderr:
+                    return result
+                time.sleep(1)
+            return result
+
+        result = dpkg("-i", str(self.deb))
+        self.addCleanup(dpkg, "-r", "quillorvane")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        with tempfile.TemporaryDirectory(prefix="qv-deb-run-") as home:
+            env = dict(QUIET_ENV, XDG_CONFIG_HOME=f"{home}/config", XDG_DATA_HOME=f"{home}/data",
+                       XDG_RUNTIME_DIR=f"{home}/run", SDL_AUDIODRIVER="dummy",
+                       QUILLORVANE_TRACE="1", NO_AT_BRIDGE="1", GDK_BACKEND="x11",
+                       GSETTINGS_BACKEND="memory")
+            env.pop("QUILLORVANE_DATA_DIR", None)
+            os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+            for program in ("quillorvane", "quillorvane-edit"):
+                result = run([f"/usr/bin/{program}", "--version"], cwd=home, env=env)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout.strip(), f"{program} {VERSION}")
+            for program in ("qvltool", "qvsim"):
+                result = run([f"/usr/bin/{program}", "--help"], cwd=home, env=env)
+                self.assertEqual(result.returncode, 0, result.stderr)
+            # The game under an X server of its own, as far as its title: it found the
+            # installed data and the standard stage set.
+            self.assertIn("scene: CTitleScene", self.run_game_to_title(env, home))
+        result = dpkg("-r", "quillorvane")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        for program in self.PROGRAMS:
+            self.assertFalse(Path(f"/usr/bin/{program}").exists(), program)
+        self.assertFalse(Path("/usr/share/quillorvane").exists())
+
+    def run_game_to_title(self, env, home):
+        read_fd, write_fd = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                                 "1024x768x24", "-nolisten", "tcp"], pass_fds=(write_fd,),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                start_new_session=True)
+        os.close(write_fd)
+        try:
+            with os.fdopen(read_fd) as r:
+                display = r.readline().strip()
+            self.assertTrue(display, "Xvfb did not start")
+            log_path = Path(home) / "game.log"
+            with open(log_path, "wb") as log:
+                game = subprocess.Popen(["/usr/bin/quillorvane"], cwd=home,
+                                        env=dict(env, DISPLAY=":" + display), stdout=log,
+                                        stderr=subprocess.STDOUT, start_new_session=True)
+                try:
+                    deadline = time.monotonic() + 30
+                    while time.monotonic() < deadline and game.poll() is None:
+                        if "scene: CTitleScene" in log_path.read_text(errors="replace"):
+                            break
+                        time.sleep(0.2)
+                finally:
+                    game.terminate()
+                    try:
+                        game.wait(10)
+                    except subprocess.TimeoutExpired:
+                        game.kill()
+                        game.wait()
+            return log_path.read_text(errors="replace")
+        finally:
+            xvfb.terminate()
+            xvfb.wait(10)
 
 
 if __name__ == "__main__":

@@ -18,6 +18,7 @@
 #include "game/PauseScene.h"
 #include "game/StageFile.h"
 #include "game/StageFlow.h"
+#include "game/TitleScene.h"
 #include "headless/HeadlessFrame.h"
 #include "headless/RecordingHost.h"
 #include "headless/TempFolder.h"
@@ -66,6 +67,8 @@ public:
         if (switched && current != m_pLast) {
             m_result.scenes.push_back({tick, current ? SceneClassName(*current) : "none"});
             if (dynamic_cast<CEndingScene*>(current)) m_result.ending = true;
+            if (auto* title = dynamic_cast<CTitleScene*>(current))
+                m_result.continueStage = title->GetContinueStage();
         }
         if (switched) {
             const bool sameAttempt = field && field == m_pField && field->GetFrameCount() > 0;
@@ -178,6 +181,7 @@ SimResult RunSimulation(const SimOptions& o) {
                 result.stageCrc));
         start = o.replay->start;
         result.replayPolls = o.replay->GetPollCount();
+        result.speed = o.replay->speed;
     } else if (o.ticks < 0) {
         throw CSimError("without a replay, give the number of ticks to run");
     }
@@ -196,8 +200,17 @@ SimResult RunSimulation(const SimOptions& o) {
                             : o.dataRoot + ": no data/bmps.dar there");
     // The game finds its fonts and effects through the same folder.
     CScopedEnv dataDir("QUILLORVANE_DATA_DIR", root);
-    CPrivateDataHome home;
-    if (home.GetPath().empty()) throw CSimError("no temporary folder for the saved progress");
+    std::optional<CPrivateDataHome> privateHome;
+    std::optional<CScopedEnv> givenHome;
+    if (o.dataHome.empty()) {
+        privateHome.emplace();
+        if (privateHome->GetPath().empty())
+            throw CSimError("no temporary folder for the saved progress");
+    } else {
+        if (!EnsureDirectory(o.dataHome))
+            throw CSimError(o.dataHome + ": the folder cannot be made");
+        givenHome.emplace("XDG_DATA_HOME", o.dataHome);
+    }
     CRecordingHost host;
     host.echo = o.echoMessages;
     CHeadlessFrame frame(root);
@@ -359,6 +372,8 @@ std::string SimReport(const SimResult& r, bool withTiming, const std::string& re
     json frames = json::array();
     for (const auto& f : r.frames) frames.push_back({{"tick", f.tick}, {"png", f.path}});
     out["frames"] = frames;
+    out["continueStage"] = r.continueStage >= 0 ? json(r.continueStage) : json(nullptr);
+    out["speed"] = r.speed;
     out["quit"] = r.quit;
     out["ending"] = r.ending;
     if (withTiming) {

@@ -36,7 +36,10 @@ struct SimOptions {
     std::string pngDir;             // where frames go, as frame-NNNNNN.png
     std::string dataRoot;           // the folder with data/; empty: FindDataRoot()
     std::string ropCacheDirectory;  // the colour tables' cache (only frames need them)
-    bool echoMessages = true;       // the game's message boxes also go to standard error
+    // The user data folder the run keeps its progress and records in (XDG_DATA_HOME), kept
+    // afterwards; empty: a temporary one, removed after the run.
+    std::string dataHome;
+    bool echoMessages = true;  // the game's message boxes also go to standard error
     // When set, frames are handed to it as presented (8-bit pixels and palette, valid during
     // the call) instead of being written; pngDir is then not needed.
     std::function<void(int64_t tick, const PlexaFrame& frame)> frameSink;
@@ -93,6 +96,10 @@ struct SimResult {
         std::string path;
     };
     std::vector<Frame> frames;
+    // The stage the last title shown offered to continue at; -1 when it offered none (or no
+    // title was shown).
+    int continueStage = -1;
+    int speed = 100;      // the game speed the replay was recorded at
     bool quit = false;    // the game asked to close
     bool ending = false;  // the ending was reached
     double seconds = 0;   // wall-clock time of the ticks and frames

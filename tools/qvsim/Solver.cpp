@@ -12,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <queue>
 #include <random>
 #include <thread>
@@ -224,10 +225,15 @@ Point PixelsOf(const CBodyActor& a) {
 // The field, the input and the stage the search plays on; one per process.
 class CSearch {
 public:
+    // Without a data root the search runs on no display and keeps the process's host.
     CSearch(const SolveOptions& o, const std::string& dataRoot)
-        : m_options(o), m_frame(dataRoot), m_services(m_frame.GetDisplay(), MakeInput()) {
-        if (!m_frame.IsReady())
+        : m_options(o),
+          m_host(dataRoot.empty() ? nullptr : std::make_unique<CRecordingHost>()),
+          m_frame(dataRoot.empty() ? nullptr : std::make_unique<CHeadlessFrame>(dataRoot)),
+          m_services(m_frame ? m_frame->GetDisplay() : nullptr, MakeInput()) {
+        if (m_frame && !m_frame->IsReady())
             throw CSimError(dataRoot + "data/bmps.dar: not a usable pattern archive");
+        if (m_host) m_host->echo = false;
         LoadStage();
         m_pDistances = std::make_unique<CDistanceMaps>(m_pMap->m_tileMap);
         m_nTimeLimitTicks = m_pMap->m_nTimeLimit > 0 ? int64_t{100} * m_pMap->m_nTimeLimit - 1 : -1;
@@ -235,7 +241,6 @@ public:
 
     int64_t TimeLimitTicks() const { return m_nTimeLimitTicks; }
     int StageCount() const { return m_nStageCount; }
-    CRecordingHost& Host() { return m_host; }
 
     // A first attempt at the stage, as the flow makes it.
     Run NewRun() {
@@ -397,8 +402,9 @@ private:
     }
     std::string Joined() const {
         std::string s;
-        for (const std::string& m : m_host.messages) s += (s.empty() ? "" : "; ") + m;
-        return s;
+        if (m_host)
+            for (const std::string& m : m_host->messages) s += (s.empty() ? "" : "; ") + m;
+        return s.empty() ? "the stage set did not open" : s;
     }
 
     const SolveOptions& m_options;
@@ -408,8 +414,8 @@ private:
         return input;
     }
 
-    CRecordingHost m_host;
-    CHeadlessFrame m_frame;
+    std::unique_ptr<CRecordingHost> m_host;
+    std::unique_ptr<CHeadlessFrame> m_frame;
     CManualInput* m_pInput = nullptr;
     CHeadlessServices m_services;
     CStageSet m_set;
@@ -545,8 +551,8 @@ std::vector<Plan> Candidates(CPlayField& field, std::mt19937& rng, double jitter
 
 SolveResult SolveStage(const SolveOptions& o) {
     const auto began = std::chrono::steady_clock::now();
-    const std::string root = FindDataRoot(o.dataRoot);
-    if (root.empty())
+    const std::string root = o.sharedProcess ? std::string() : FindDataRoot(o.dataRoot);
+    if (root.empty() && !o.sharedProcess)
         throw CSimError(o.dataRoot.empty() ? "data/bmps.dar was not found beside the program or in "
                                              "the build tree; give the data folder"
                                            : o.dataRoot + ": no data/bmps.dar there");
@@ -555,11 +561,19 @@ SolveResult SolveStage(const SolveOptions& o) {
     };
     SolveResult result;
     std::vector<ButtonState> found, partial;
+    auto stop = [&] {
+        if (!result.cancelled && o.cancelled && o.cancelled()) result.cancelled = true;
+        return result.cancelled;
+    };
     {
-        CScopedEnv dataDir("QUILLORVANE_DATA_DIR", root);
-        CPrivateDataHome home;
+        // The environment belongs to the whole process: a program that shares it keeps it.
+        std::optional<CScopedEnv> dataDir;
+        std::optional<CPrivateDataHome> home;
+        if (!o.sharedProcess) {
+            dataDir.emplace("QUILLORVANE_DATA_DIR", root);
+            home.emplace();
+        }
         CSearch search(o, root);
-        search.Host().echo = false;
 
         int64_t maxTicks = o.maxTicks;
         if (maxTicks < 0) maxTicks = search.TimeLimitTicks() > 0 ? search.TimeLimitTicks() : 12000;
@@ -573,7 +587,7 @@ SolveResult SolveStage(const SolveOptions& o) {
         const int parallel =
             std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
 
-        for (int restart = 0; restart < restarts && !result.cleared; ++restart) {
+        for (int restart = 0; restart < restarts && !result.cleared && !stop(); ++restart) {
             std::mt19937 rng(o.seed * 7919u + static_cast<uint32_t>(restart));
             std::vector<ButtonState> polls;
             Run run = search.NewRun();
@@ -583,7 +597,7 @@ SolveResult SolveStage(const SolveOptions& o) {
             // as progress too: long ways take longer than the patience for a gold.
             double closest = search.Nearness(*run.field);
             double jitter = restart > 0 ? 0.5 : 0.0;
-            while (static_cast<int64_t>(polls.size()) < maxTicks) {
+            while (static_cast<int64_t>(polls.size()) < maxTicks && !stop()) {
                 const std::vector<Plan> plans = Candidates(*run.field, rng, jitter);
                 const std::vector<Outcome> outcomes =
                     EvaluateAll(search, run, polls, plans, segment, lookahead, parallel);
@@ -597,6 +611,10 @@ SolveResult SolveStage(const SolveOptions& o) {
                                 static_cast<int64_t>(polls.size()) < maxTicks;
                      ++t)
                     polls.push_back(search.Tick(run, search.Control(run, plans[best])));
+                if (o.onStep)
+                    o.onStep({restart, restarts, static_cast<int64_t>(polls.size()), maxTicks,
+                              field.GetTargetsTotal() - field.GetTargetsLeft(),
+                              field.GetTargetsTotal()});
                 if (field.GetState() == FieldState::Cleared) {
                     result.cleared = true;
                     break;
@@ -639,7 +657,7 @@ SolveResult SolveStage(const SolveOptions& o) {
             }
             if (result.cleared)
                 found = std::move(polls);
-            else
+            else if (!result.cancelled)
                 say(FormatString("start %d found nothing%s", restart + 1,
                                  restart + 1 < restarts ? "; starting over" : ""));
         }
@@ -658,6 +676,8 @@ SolveResult SolveStage(const SolveOptions& o) {
         result.replay = header;
         for (const ButtonState& p : found) result.replay.Add(p);
         result.ticks = result.replay.GetPollCount();
+    }
+    if (result.cleared && !o.sharedProcess) {
         // The proof: a full run through the flow controllers, as the program plays it.
         SimOptions check;
         check.stageFile = o.stageFile;
@@ -665,7 +685,8 @@ SolveResult SolveStage(const SolveOptions& o) {
         check.dataRoot = root;
         check.digestEvery = 0;
         check.echoMessages = false;
-        if (!RunSimulation(check).AllCleared()) {
+        result.checked = RunSimulation(check).AllCleared();
+        if (!result.checked) {
             say("the replay found does not clear the stage in a full run");
             result.cleared = false;
         }

@@ -10,6 +10,16 @@
 
 #include "input/ReplayFile.h"
 
+// Where a search stands, after every step of it.
+struct SolveProgress {
+    int start = 0;  // which start (from 0) of how many
+    int starts = 1;
+    int64_t ticks = 0;     // the polls of the try so far
+    int64_t maxTicks = 0;  // the longest try
+    int golds = 0;         // golds the try has taken
+    int goldsTotal = 0;
+};
+
 struct SolveOptions {
     std::string stageFile;  // .qvl or .qmp
     int stageIndex = 0;     // the stage of a set (0 for a single stage)
@@ -18,6 +28,14 @@ struct SolveOptions {
     uint32_t seed = 1;
     std::string dataRoot;  // the folder with data/; empty: FindDataRoot()
     std::function<void(const std::string&)> progress;  // a line now and then; may be empty
+    std::function<void(const SolveProgress&)> onStep;  // after every step; may be empty
+    // Asked between steps; true ends the search at once, with nothing found. May be empty.
+    std::function<bool()> cancelled;
+    // For a program that goes on working while the search runs on one of its threads: the
+    // search then leaves alone what the whole process shares (the host that shows messages,
+    // the environment, the pattern archive and the display), and the full run that checks a
+    // found replay is left to the caller, on its own thread (SolveResult::checked stays false).
+    bool sharedProcess = false;
 };
 
 struct SolveResult {
@@ -29,6 +47,8 @@ struct SolveResult {
     int64_t ticks = 0;           // polls in the replay
     int64_t simulatedTicks = 0;  // play-field ticks the search ran, in all processes
     double seconds = 0;
+    bool cancelled = false;  // the caller's cancelled() said so
+    bool checked = false;    // a full run through the game's flow cleared the stage with it
 };
 
 // Throws CSimError when the stage cannot be loaded.

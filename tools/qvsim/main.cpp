@@ -41,6 +41,8 @@ run:
   --data-dir DIR      the folder holding data/bmps.dar (default: found beside the program or
                       in the build tree)
   --rop-cache DIR     where the colour tables are cached (frames need them)
+  --data-home DIR     keep the saved progress and the records in DIR (as XDG_DATA_HOME), to
+                      look at or to carry into the next run (default: a temporary folder)
   --quiet             keep the game's message boxes off standard error (they stay in the JSON)
 
 solve:
@@ -127,6 +129,8 @@ int Run(Args& args) {
             o.dataRoot = args.Value(a);
         } else if (a == "--rop-cache") {
             o.ropCacheDirectory = args.Value(a);
+        } else if (a == "--data-home") {
+            o.dataHome = args.Value(a);
         } else if (a == "--quiet") {
             o.echoMessages = false;
         } else if (!a.empty() && a[0] == '-') {
