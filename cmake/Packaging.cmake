@@ -20,9 +20,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quillorvane.example.org/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# SDL2_mixer and FluidSynth (its soname libfluidsynth.so.3) are loaded with dlopen, the IPA
-# Gothic fonts draw the game's texts; the General MIDI soundfont plays the MIDI music, which
+# SDL2, SDL2_mixer and FluidSynth (its soname libfluidsynth.so.3) are loaded with dlopen, the
+# IPA Gothic fonts draw the game's texts; the General MIDI soundfont plays the MIDI music, which
 # a player may swap for another or for the wave renders.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-mixer-2.0-0, libfluidsynth3, fonts-ipafont-gothic")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "libsdl2-2.0-0, libsdl2-mixer-2.0-0, libfluidsynth3, fonts-ipafont-gothic")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "timgm6mb-soundfont")
 include(CPack)

@@ -535,10 +535,11 @@ class DebianPackage(unittest.TestCase):
         depends = {d.split()[0] for d in self.field("Depends").split(", ")}
         # Found by dpkg-shlibdeps in the programs.
         for linked in ("libc6", "libstdc++6", "libwxgtk3.2-1", "libwxbase3.2-1", "libgtk-3-0",
-                       "libcairo2", "libsdl2-2.0-0", "zlib1g"):
+                       "libcairo2", "zlib1g"):
             self.assertIn(linked, depends)
         # Opened at run time or used as data: named by the package itself.
-        for loaded in ("libsdl2-mixer-2.0-0", "libfluidsynth3", "fonts-ipafont-gothic"):
+        for loaded in ("libsdl2-2.0-0", "libsdl2-mixer-2.0-0", "libfluidsynth3",
+                       "fonts-ipafont-gothic"):
             self.assertIn(loaded, depends)
         self.assertIn("timgm6mb-soundfont", self.field("Recommends"))
 
