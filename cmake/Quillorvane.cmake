@@ -24,6 +24,10 @@ if(QV_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "QV_FUZZ needs clang (configure with CC=clang CXX=clang++)")
   endif()
+  # As for the sanitizer build: -O1 with line tables, the usual flags for fuzzing.
+  foreach(lang C CXX)
+    set(CMAKE_${lang}_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+  endforeach()
   # A smoke run must fail on undefined behaviour, not merely log it and pass.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
@@ -74,6 +78,13 @@ function(qv_tool name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QV_TOOLS_BIN})
 endfunction()
 
+# Test programs are compiled for a quick build rather than for speed (the code they test keeps
+# the build's own optimisation): -O1 with line tables compiles in about half the time of -O2 -g.
+set(QV_TEST_COMPILE_OPTIONS)
+if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
+  set(QV_TEST_COMPILE_OPTIONS -O1 -g1)
+endif()
+
 # The leak check's suppressions, for every test program (only the sanitizer build reads them).
 set(QV_LSAN_ENV "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
 
@@ -93,7 +104,7 @@ function(qv_test name)
     set(A_LABELS unit)
   endif()
   add_executable(${name} ${A_SOURCES})
-  target_compile_options(${name} PRIVATE ${QV_WARNINGS})
+  target_compile_options(${name} PRIVATE ${QV_WARNINGS} ${QV_TEST_COMPILE_OPTIONS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} qv_test_support GTest::gtest GTest::gmock
     GTest::gtest_main)
